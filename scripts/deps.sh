@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need, when any is missing.
+# Usage: scripts/deps.sh [build|test|windows|e2e]...
+set -euo pipefail
+
+want=(cmake ninja-build g++ libboost-dev nlohmann-json3-dev zlib1g-dev libgcrypt20-dev)
+for what in "$@"; do
+  case "$what" in
+    build) ;;
+    test) want+=(libgtest-dev libgmock-dev libglpk-dev) ;;
+    bench) want+=(libbenchmark-dev libglpk-dev coinor-libclp-dev) ;;
+    windows) want+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libgcrypt-mingw-w64-dev wine64) ;;
+    e2e) want+=(chromium nodejs npm) ;;
+    *) echo "deps.sh: unknown group $what" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null

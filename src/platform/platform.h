@@ -1,0 +1,94 @@
+// Everything that differs between operating systems. The rest of the program
+// reaches the system only through these functions; each has a POSIX and a
+// Windows implementation.
+#ifndef ZARN_PLATFORM_PLATFORM_H_
+#define ZARN_PLATFORM_PLATFORM_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace zarn::platform {
+
+// A broken-down local date and time.
+struct LocalTime {
+  int Year = 0;
+  int Month = 0;  // 1..12
+  int Day = 0;    // 1..31
+  int Hour = 0;   // 0..23
+  int Minute = 0;
+  int Second = 0;
+};
+
+// The current local date and time of this computer.
+LocalTime Now();
+
+// Full path of the running program file.
+[[nodiscard]] Result<std::string> ProgramPath();
+
+// The user's home folder, or empty when it is not known.
+std::string HomeDir();
+
+// The user's Documents folder (home + "Documents" where the system names none),
+// or empty when it is not known.
+std::string DocumentsDir();
+
+// The per-user cache folder (on Windows the local application-data folder),
+// or empty when it is not known.
+std::string CacheDir();
+
+// True when this process may create files in the folder.
+bool FolderWritable(const std::string& folder);
+
+// Result of claiming the single-instance lock of a data file.
+enum class InstanceLock { kAcquired, kHeldElsewhere, kFailed };
+
+// Claims the process-wide lock named by the 32-bit hash of a data path. The lock
+// lives until the process ends. POSIX: an advisory lock on a lock file in the
+// temporary folder; Windows: the named mutex "Local\ZARN-<hash>".
+InstanceLock ClaimInstance(std::uint32_t hash);
+
+// Restores and brings forward the top-level window with exactly this title.
+// Returns false when there is no such window.
+bool RaiseWindow(std::string_view title);
+
+// Shows a modal error message box titled "ZARN" (POSIX: writes to stderr).
+void ShowError(std::string_view text);
+
+// Asks the system for per-monitor DPI awareness where it offers it.
+void SetDpiAware();
+
+// Blocks the calling thread until the process is asked to stop (Ctrl+C,
+// SIGINT, SIGTERM, or the console closing).
+void WaitForInterrupt();
+
+// The call stack of the calling thread as text, one frame a line; empty when
+// the system cannot give it.
+std::string StackTrace();
+
+// Identity of a file on disk: two paths name the same file when both parts are
+// equal (POSIX: device and inode; Windows: volume serial and file index).
+struct FileID {
+  std::uint64_t Volume = 0;
+  std::uint64_t Index = 0;
+  friend bool operator==(const FileID&, const FileID&) = default;
+};
+
+// The identity of the file at path, or nothing when it cannot be looked up.
+std::optional<FileID> FileIdentity(const std::string& path);
+
+// The file attributes of the cloud drive's pin state. Windows only: on POSIX
+// reading gives nothing and setting fails.
+std::optional<std::uint32_t> FileAttributes(const std::string& path);
+[[nodiscard]] Status SetFileAttributes(const std::string& path, std::uint32_t attributes);
+
+// Flushes a written file, or a folder's entries, to the disk.
+[[nodiscard]] Status SyncFile(const std::string& path);
+[[nodiscard]] Status SyncFolder(const std::string& folder);
+
+}  // namespace zarn::platform
+
+#endif  // ZARN_PLATFORM_PLATFORM_H_

@@ -1,0 +1,167 @@
+#include "platform/platform.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace zarn::platform {
+
+namespace {
+
+std::string envOr(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+Status errnoStatus(const std::string& what) {
+  return Unexpected(Fail(what + ": " + std::strerror(errno)));
+}
+
+}  // namespace
+
+LocalTime Now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+Result<std::string> ProgramPath() {
+  std::vector<char> buf(4096);
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n < 0) return Unexpected(Fail(std::string("cannot locate the program: ") + std::strerror(errno)));
+  return std::string(buf.data(), static_cast<size_t>(n));
+}
+
+std::string HomeDir() {
+  std::string home = envOr("HOME");
+  if (!home.empty()) return home;
+  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return {};
+}
+
+std::string DocumentsDir() {
+  std::string home = HomeDir();
+  return home.empty() ? std::string() : home + "/Documents";
+}
+
+std::string CacheDir() {
+  std::string xdg = envOr("XDG_CACHE_HOME");
+  if (!xdg.empty() && xdg.front() == '/') return xdg;
+  std::string home = HomeDir();
+  return home.empty() ? std::string() : home + "/.cache";
+}
+
+bool FolderWritable(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+
+InstanceLock ClaimInstance(std::uint32_t hash) {
+  char name[64];
+  std::snprintf(name, sizeof name, "ZARN-%08x.lock", hash);
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) dir = "/tmp";
+  std::string path = (dir / name).string();
+  // The descriptor is left open on purpose: the lock lives as long as the process.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return InstanceLock::kFailed;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock::kAcquired;
+  int err = errno;
+  close(fd);
+  return err == EWOULDBLOCK ? InstanceLock::kHeldElsewhere : InstanceLock::kFailed;
+}
+
+bool RaiseWindow(std::string_view) { return false; }
+
+void ShowError(std::string_view text) { std::cerr << "ZARN: " << text << std::endl; }
+
+void SetDpiAware() {}
+
+namespace {
+int interruptPipe[2] = {-1, -1};
+
+void onInterrupt(int) {
+  char c = 1;
+  ssize_t ignored = write(interruptPipe[1], &c, 1);
+  (void)ignored;
+}
+}  // namespace
+
+void WaitForInterrupt() {
+  // A signal may land on any thread; the handler only wakes this one through
+  // a pipe, which is safe to write from a signal handler.
+  if (pipe(interruptPipe) != 0) {
+    pause();
+    return;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = onInterrupt;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  char c;
+  while (read(interruptPipe[0], &c, 1) < 0 && errno == EINTR) {
+  }
+}
+
+std::string StackTrace() {
+  void* frames[64];
+  int n = backtrace(frames, 64);
+  char** names = backtrace_symbols(frames, n);
+  if (!names) return {};
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    out += names[i];
+    out += '\n';
+  }
+  std::free(names);
+  return out;
+}
+
+std::optional<FileID> FileIdentity(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileID{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<std::uint32_t> FileAttributes(const std::string&) { return std::nullopt; }
+
+Status SetFileAttributes(const std::string&, std::uint32_t) {
+  return Unexpected(Fail("file attributes are not supported on this system"));
+}
+
+Status SyncFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errnoStatus("sync " + path);
+  int rc = fsync(fd);
+  int err = errno;
+  close(fd);
+  if (rc != 0) {
+    errno = err;
+    return errnoStatus("sync " + path);
+  }
+  return {};
+}
+
+Status SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errnoStatus("sync " + folder);
+  fsync(fd);  // some file systems refuse fsync on folders; the rename is still done
+  close(fd);
+  return {};
+}
+
+}  // namespace zarn::platform
