@@ -5,6 +5,7 @@
 #define ZARN_PLATFORM_PLATFORM_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +85,13 @@ std::optional<FileID> FileIdentity(const std::string& path);
 // reading gives nothing and setting fails.
 std::optional<std::uint32_t> FileAttributes(const std::string& path);
 [[nodiscard]] Status SetFileAttributes(const std::string& path, std::uint32_t attributes);
+
+// Opens a file for appending, creating it when missing (read-write for the
+// owner, read for others). Returns null when it cannot be opened.
+std::FILE* OpenAppend(const std::string& path);
+
+// Wakes a thread blocked in WaitForInterrupt, as an interrupt would.
+void Interrupt();
 
 // Flushes a written file, or a folder's entries, to the disk.
 [[nodiscard]] Status SyncFile(const std::string& path);

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -91,19 +92,27 @@ void ShowError(std::string_view text) { std::cerr << "ZARN: " << text << std::en
 void SetDpiAware() {}
 
 namespace {
+
 int interruptPipe[2] = {-1, -1};
+std::once_flag interruptOnce;
+
+void makeInterruptPipe() {
+  if (pipe(interruptPipe) != 0) interruptPipe[0] = interruptPipe[1] = -1;
+}
 
 void onInterrupt(int) {
   char c = 1;
   ssize_t ignored = write(interruptPipe[1], &c, 1);
   (void)ignored;
 }
+
 }  // namespace
 
 void WaitForInterrupt() {
   // A signal may land on any thread; the handler only wakes this one through
   // a pipe, which is safe to write from a signal handler.
-  if (pipe(interruptPipe) != 0) {
+  std::call_once(interruptOnce, makeInterruptPipe);
+  if (interruptPipe[0] < 0) {
     pause();
     return;
   }
@@ -115,6 +124,19 @@ void WaitForInterrupt() {
   char c;
   while (read(interruptPipe[0], &c, 1) < 0 && errno == EINTR) {
   }
+}
+
+void Interrupt() {
+  std::call_once(interruptOnce, makeInterruptPipe);
+  if (interruptPipe[1] >= 0) onInterrupt(0);
+}
+
+std::FILE* OpenAppend(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "a");
+  if (!f) close(fd);
+  return f;
 }
 
 std::string StackTrace() {

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "base/error.h"
+#include "base/log.h"
+#include "base/path.h"
+#include "base/random.h"
+
+namespace zarn {
+namespace {
+
+TEST(Error, WrapKeepsKindAndPrefixesText) {
+  Error e = Wrap("/data/ZARN Data.zarn", Error{ErrorKind::kNewerVersion, "newer"});
+  EXPECT_TRUE(e.Is(ErrorKind::kNewerVersion));
+  EXPECT_EQ(e.Text, "/data/ZARN Data.zarn: newer");
+}
+
+TEST(Random, HexHasTheLengthAndDigitsAndDiffers) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 20; ++i) {
+    auto h = RandomHex(16);
+    ASSERT_TRUE(h.has_value());
+    ASSERT_EQ(h->size(), 32u);
+    EXPECT_EQ(h->find_first_not_of("0123456789abcdef"), std::string::npos) << *h;
+    seen.insert(*h);
+  }
+  EXPECT_EQ(seen.size(), 20u);
+}
+
+TEST(Log, LineCarriesDateTimeAndMessage) {
+  EXPECT_EQ(LogLine("save: ok", 2024, 3, 5, 14, 7, 9), "2024/03/05 14:07:09 save: ok");
+  EXPECT_EQ(LogLine("panic in /x: y\nstack\n", 2024, 12, 31, 0, 0, 0),
+            "2024/12/31 00:00:00 panic in /x: y\nstack");
+}
+
+TEST(Log, AppendsToTheFileInTheFolder) {
+  auto dir = std::filesystem::temp_directory_path() / "zarn-log-test ü";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "ZARN.log") << "earlier line\n";
+  ASSERT_TRUE(SetupLog(Utf8(dir)));
+  Log("server: first");
+  Log("server: second");
+  std::ifstream in(dir / "ZARN.log");
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string text = all.str();
+  EXPECT_EQ(text.rfind("earlier line\n", 0), 0u);
+  EXPECT_NE(text.find(" server: first\n"), std::string::npos);
+  EXPECT_NE(text.find(" server: second\n"), std::string::npos);
+  EXPECT_FALSE(SetupLog(Utf8(dir / "missing-folder")));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zarn
