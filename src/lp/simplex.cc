@@ -127,6 +127,7 @@ using internal::SolverState;
 
 constexpr int kReinvertEvery = 60;
 constexpr int kDegenerateBeforeBland = 50;
+constexpr double kBlandPivotRatio = 0.1;
 
 std::string indexText(const char* name, size_t i) {
   return std::string(name) + "[" + std::to_string(i) + "]";
@@ -314,6 +315,7 @@ void reinvert(SolverState& s) {
   internal::invTimes(s, rhs, s.Nz.data(), m, s.Alpha.data());
   for (int r = 0; r < m; ++r) s.Val[s.Head[r]] = s.Alpha[r];
   s.Pivots = 0;
+  s.Fresh = true;
 }
 
 // One simplex run with the given cost vector, until no column improves, an
@@ -359,7 +361,15 @@ Status run(SolverState& s, const double* cost) {
         best = std::abs(dj);
       }
     }
-    if (q < 0) return Status::kOptimal;
+    if (q < 0) {
+      // Judge optimality on a fresh inverse: the updated one may have
+      // drifted enough to hide an improving column.
+      if (s.Pivots > 0) {
+        reinvert(s);
+        continue;
+      }
+      return Status::kOptimal;
+    }
 
     internal::Ftran(s, q, alpha);
 
@@ -383,7 +393,16 @@ Status run(SolverState& s, const double* cost) {
       if (lim < 0) lim = 0;
       bool take = lim < theta - 1e-12;
       if (!take && leave >= 0 && lim <= theta + 1e-12) {
-        take = bland ? b < s.Head[leave] : std::abs(alpha[r]) > std::abs(alpha[leave]);
+const double ar = std::abs(alpha[r]), al = std::abs(alpha[leave]);
+        if (bland) {
+          // Smaller column index first, but never for a pivot ten times
+          // smaller than the other: on degenerate vertices the plain rule
+          // walks into nearly singular bases from which the inverse does
+          // not recover.
+          take = (b < s.Head[leave] && ar >= kBlandPivotRatio * al) || al < kBlandPivotRatio * ar;
+        } else {
+          take = ar > al;
+        }
       }
       if (take) {
         leave = r;
@@ -405,14 +424,18 @@ Status run(SolverState& s, const double* cost) {
       s.Val[b] = leaveU > 0 ? s.Hi[b] : s.Lo[b];
       pivot(s, leave, q, alpha);
     }
+    s.Fresh = false;
     ++s.Iterations;
     degenerate = theta <= 1e-12 ? degenerate + 1 : 0;
+
   }
   return Status::kIterationLimit;
 }
 
 Result assemble(SolverState& s, const Problem& p, Status status) {
-  reinvert(s);
+  // Reinverting a basis that was just reinverted, with no move since, gives
+  // the same inverse and values again; skip the work.
+  if (!s.Fresh) reinvert(s);
   const int m = s.M, n = s.N;
   Result r;
   r.Status = status;
@@ -508,6 +531,7 @@ std::string_view String(Status s) {
       s.Hi[j] = 0;
       s.Val[j] = 0;
     }
+    s.Fresh = false;
   }
   return assemble(s, p, run(s, s.Cost.data()));
 }

@@ -34,6 +34,7 @@ struct SolverState {
 
   int Pivots = 0;
   int Iterations = 0;
+  bool Fresh = false;  // inverse and values rebuilt, nothing moved since
 
   // Scratch, sized once so that the iteration loop never allocates.
   std::vector<double> Y, Dot, Alpha, Col, Work;
