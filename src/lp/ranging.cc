@@ -67,7 +67,7 @@ void basicCostRanges(SolverState& s, const Problem& p, const double* d, Result& 
     const int row = s.Pos[j];
     if (row < 0) continue;
     double inc = kInf, dec = kInf;
-    const double* a = &alpha[static_cast<size_t>(row) * nc];
+    const double* a = alpha.data() + static_cast<size_t>(row) * nc;
     for (int c = 0; c < nc; ++c) {
       const double u = a[c];
       if (std::abs(u) < 1e-12) continue;

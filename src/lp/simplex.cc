@@ -14,7 +14,7 @@ namespace internal {
 void Column(const SolverState& s, int j, double* out) {
   const int m = s.M;
   if (j < s.N) {
-    std::copy_n(&s.ACol[static_cast<size_t>(j) * m], m, out);
+    std::copy_n(s.ACol.data() + static_cast<size_t>(j) * m, m, out);
     return;
   }
   std::fill_n(out, m, 0.0);
@@ -81,7 +81,7 @@ void Ftran(SolverState& s, int j, double* alpha) {
     for (int r = 0; r < m; ++r) alpha[r] = s.Inv[static_cast<size_t>(r) * m + row] * h;
     return;
   }
-  const double* col = &s.ACol[static_cast<size_t>(j) * m];
+  const double* col = s.ACol.data() + static_cast<size_t>(j) * m;
   int nnz = 0;
   for (int k = 0; k < m; ++k) {
     if (col[k] != 0) s.Nz[nnz++] = k;
@@ -95,7 +95,7 @@ void Duals(const SolverState& s, const double* cost, double* y) {
   for (int r = 0; r < m; ++r) {
     const double c = cost[s.Head[r]];
     if (c == 0) continue;
-    const double* row = &s.Inv[static_cast<size_t>(r) * m];
+    const double* row = s.Inv.data() + static_cast<size_t>(r) * m;
     for (int k = 0; k < m; ++k) y[k] += c * row[k];
   }
 }
@@ -109,7 +109,7 @@ void ReducedCosts(SolverState& s, const double* cost, const double* y, double* d
   for (int i = 0; i < m; ++i) {
     const double yi = y[i];
     if (yi == 0) continue;
-    const double* row = &s.ARow[static_cast<size_t>(i) * n];
+    const double* row = s.ARow.data() + static_cast<size_t>(i) * n;
     for (int j = 0; j < n; ++j) d[j] += yi * row[j];
   }
   for (int j = 0; j < n; ++j) d[j] = cost[j] - d[j];
@@ -127,7 +127,7 @@ using internal::SolverState;
 
 constexpr int kReinvertEvery = 60;
 constexpr int kDegenerateBeforeBland = 50;
-constexpr double kBlandPivotRatio = 0.1;
+constexpr double kBlandPivotRatio = 0.01;
 
 std::string indexText(const char* name, size_t i) {
   return std::string(name) + "[" + std::to_string(i) + "]";
@@ -197,7 +197,7 @@ void setUp(SolverState& s, const Problem& p) {
 
   std::vector<double> artVal;
   for (int i = 0; i < m; ++i) {
-    const double* row = &s.ARow[static_cast<size_t>(i) * n];
+    const double* row = s.ARow.data() + static_cast<size_t>(i) * n;
     double act = 0;
     for (int j = 0; j < n; ++j) act += row[j] * s.Val[j];
     if (p.RowLo[i] - 1e-9 <= act && act <= p.RowHi[i] + 1e-9) {
@@ -290,7 +290,7 @@ void reinvert(SolverState& s) {
     }
   }
   for (int i = 0; i < m; ++i) {
-    std::copy_n(W + static_cast<size_t>(i) * w + m, m, &s.Inv[static_cast<size_t>(i) * m]);
+    std::copy_n(W + static_cast<size_t>(i) * w + m, m, s.Inv.data() + static_cast<size_t>(i) * m);
   }
 
   // Right-hand side: minus the sum of column times value over the non-basic
@@ -300,7 +300,7 @@ void reinvert(SolverState& s) {
   for (int j = 0; j < s.N; ++j) {
     const double v = s.Val[j];
     if (s.Pos[j] >= 0 || v == 0) continue;
-    const double* col = &s.ACol[static_cast<size_t>(j) * m];
+    const double* col = s.ACol.data() + static_cast<size_t>(j) * m;
     for (int i = 0; i < m; ++i) rhs[i] -= col[i] * v;
   }
   for (int i = 0; i < m; ++i) {
@@ -395,7 +395,7 @@ Status run(SolverState& s, const double* cost) {
       if (!take && leave >= 0 && lim <= theta + 1e-12) {
 const double ar = std::abs(alpha[r]), al = std::abs(alpha[leave]);
         if (bland) {
-          // Smaller column index first, but never for a pivot ten times
+          // Smaller column index first, but never for a pivot a hundred times
           // smaller than the other: on degenerate vertices the plain rule
           // walks into nearly singular bases from which the inverse does
           // not recover.
@@ -446,7 +446,7 @@ Result assemble(SolverState& s, const Problem& p, Status status) {
   r.Obj = obj;
   r.RowAct.resize(m);
   for (int i = 0; i < m; ++i) {
-    const double* row = &s.ARow[static_cast<size_t>(i) * n];
+    const double* row = s.ARow.data() + static_cast<size_t>(i) * n;
     double act = 0;
     for (int j = 0; j < n; ++j) act += row[j] * r.X[j];
     r.RowAct[i] = act;
