@@ -10,9 +10,11 @@
 #ifndef ZARN_MODEL_DATA_H_
 #define ZARN_MODEL_DATA_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
+#include <initializer_list>
+#include <tuple>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,25 +59,129 @@ class List : public std::vector<T> {
 // A code dictionary: values keyed by an integer code (an ingredient code, a
 // nutrient code or a model slot), iterated in ascending order of the code. It
 // may not exist, exactly like a List.
+//
+// It has the interface of a std::map, but keeps its entries in one sorted
+// vector, which makes reading, writing and walking large dictionaries (the
+// profiles) fast. As with a vector, inserting or erasing an entry invalidates
+// iterators and references to the other entries; do not change a key
+// through an iterator.
 template <class T>
-class Dict : public std::map<std::int64_t, T> {
+class Dict {
  public:
-  using std::map<std::int64_t, T>::map;
-  Dict() = default;
+  using key_type = std::int64_t;
+  using mapped_type = T;
+  using value_type = std::pair<std::int64_t, T>;
+  using Entries = std::vector<value_type>;
+  using iterator = typename Entries::iterator;
+  using const_iterator = typename Entries::const_iterator;
+  using reverse_iterator = typename Entries::reverse_iterator;
+  using const_reverse_iterator = typename Entries::const_reverse_iterator;
+  using size_type = std::size_t;
 
-  bool Exists() const { return made_ || !this->empty(); }
+  Dict() = default;
+  Dict(std::initializer_list<value_type> entries) : Dict(Entries(entries)) {}
+  // Entries in any order; of repeated keys the last one counts.
+  explicit Dict(Entries entries) : e_(std::move(entries)) {
+    auto byKey = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+    if (!std::is_sorted(e_.begin(), e_.end(), byKey)) std::stable_sort(e_.begin(), e_.end(), byKey);
+    KeepLastOfEqualKeys();
+  }
+
+  bool Exists() const { return made_ || !e_.empty(); }
   void Create() { made_ = true; }
   void Drop() {
-    this->clear();
+    e_.clear();
     made_ = false;
   }
 
+  iterator begin() { return e_.begin(); }
+  iterator end() { return e_.end(); }
+  const_iterator begin() const { return e_.begin(); }
+  const_iterator end() const { return e_.end(); }
+  const_iterator cbegin() const { return e_.begin(); }
+  const_iterator cend() const { return e_.end(); }
+  reverse_iterator rbegin() { return e_.rbegin(); }
+  reverse_iterator rend() { return e_.rend(); }
+  const_reverse_iterator rbegin() const { return e_.rbegin(); }
+  const_reverse_iterator rend() const { return e_.rend(); }
+  size_type size() const { return e_.size(); }
+  bool empty() const { return e_.empty(); }
+  void clear() { e_.clear(); }
+  void reserve(size_type n) { e_.reserve(n); }
+
+  iterator lower_bound(key_type k) {
+    return std::lower_bound(e_.begin(), e_.end(), k, [](const value_type& a, key_type b) { return a.first < b; });
+  }
+  const_iterator lower_bound(key_type k) const {
+    return std::lower_bound(e_.begin(), e_.end(), k, [](const value_type& a, key_type b) { return a.first < b; });
+  }
+  iterator find(key_type k) {
+    iterator it = lower_bound(k);
+    return it != e_.end() && it->first == k ? it : e_.end();
+  }
+  const_iterator find(key_type k) const {
+    const_iterator it = lower_bound(k);
+    return it != e_.end() && it->first == k ? it : e_.end();
+  }
+  bool contains(key_type k) const { return find(k) != end(); }
+  size_type count(key_type k) const { return contains(k) ? 1 : 0; }
+
+  // The value of k, inserted as T{} when missing.
+  T& operator[](key_type k) { return try_emplace(k).first->second; }
+
+  template <class... Args>
+  std::pair<iterator, bool> try_emplace(key_type k, Args&&... args) {
+    // Appending in ascending order is the common case and costs no search.
+    if (e_.empty() || e_.back().first < k) {
+      e_.emplace_back(std::piecewise_construct, std::forward_as_tuple(k),
+                      std::forward_as_tuple(std::forward<Args>(args)...));
+      return {e_.end() - 1, true};
+    }
+    iterator it = lower_bound(k);
+    if (it != e_.end() && it->first == k) return {it, false};
+    it = e_.emplace(it, std::piecewise_construct, std::forward_as_tuple(k),
+                    std::forward_as_tuple(std::forward<Args>(args)...));
+    return {it, true};
+  }
+  template <class... Args>
+  std::pair<iterator, bool> emplace(key_type k, Args&&... args) {
+    return try_emplace(k, std::forward<Args>(args)...);
+  }
+  template <class V>
+  std::pair<iterator, bool> insert_or_assign(key_type k, V&& v) {
+    auto [it, inserted] = try_emplace(k, std::forward<V>(v));
+    if (!inserted) it->second = std::forward<V>(v);
+    return {it, inserted};
+  }
+
+  size_type erase(key_type k) {
+    iterator it = find(k);
+    if (it == e_.end()) return 0;
+    e_.erase(it);
+    return 1;
+  }
+  iterator erase(const_iterator it) { return e_.erase(it); }
+  iterator erase(const_iterator first, const_iterator last) { return e_.erase(first, last); }
+
+  // The entries as a sorted vector.
+  const Entries& entries() const { return e_; }
+
   friend bool operator==(const Dict& a, const Dict& b) {
-    using Base = std::map<std::int64_t, T>;
-    return a.Exists() == b.Exists() && static_cast<const Base&>(a) == static_cast<const Base&>(b);
+    return a.Exists() == b.Exists() && a.e_ == b.e_;
   }
 
  private:
+  void KeepLastOfEqualKeys() {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < e_.size(); ++i) {
+      if (i + 1 < e_.size() && e_[i + 1].first == e_[i].first) continue;
+      if (out != i) e_[out] = std::move(e_[i]);
+      ++out;
+    }
+    e_.resize(out);
+  }
+
+  Entries e_;
   bool made_ = false;
 };
 

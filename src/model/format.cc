@@ -177,9 +177,9 @@ Result<Data> ConvertV1(std::string_view bytes) {
     for (std::size_t i = 0; i < old.Values.size(); ++i) {
       Dict<double> row;
       for (std::size_t j = 0; j < old.Values[i].size(); ++j) {
-        if (old.Values[i][j]) row.emplace_hint(row.end(), static_cast<std::int64_t>(j) + 4, *old.Values[i][j]);
+        if (old.Values[i][j]) row.emplace(static_cast<std::int64_t>(j) + 4, *old.Values[i][j]);
       }
-      if (!row.empty()) p.Values.emplace_hint(p.Values.end(), static_cast<std::int64_t>(i) + 1, std::move(row));
+      if (!row.empty()) p.Values.emplace(static_cast<std::int64_t>(i) + 1, std::move(row));
     }
     d.Profiles.push_back(std::move(p));
   }
@@ -196,7 +196,7 @@ Result<Data> ConvertV1(std::string_view bytes) {
       l.InUse = oldList.InUse;
       if (oldList.Prices.Exists()) l.Prices.Create();
       for (std::size_t i = 0; i < oldList.Prices.size(); ++i) {
-        if (oldList.Prices[i]) l.Prices.emplace_hint(l.Prices.end(), static_cast<std::int64_t>(i) + 1, *oldList.Prices[i]);
+        if (oldList.Prices[i]) l.Prices.emplace(static_cast<std::int64_t>(i) + 1, *oldList.Prices[i]);
       }
       p.PriceLists.push_back(std::move(l));
     }

@@ -1,6 +1,7 @@
 #include "model/json.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <numeric>
@@ -73,15 +74,76 @@ int HexDigit(char c) {
   return -1;
 }
 
+constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Writes the digits of 0 <= m at p and returns the end.
+char* Digits(char* p, std::uint64_t m) {
+  char tmp[24];
+  char* t = tmp + sizeof tmp;
+  do {
+    *--t = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  std::size_t n = static_cast<std::size_t>(tmp + sizeof tmp - t);
+  std::memcpy(p, t, n);
+  return p + n;
+}
+
+// The common case of a number with at most 6 decimals, written without the
+// general shortest-digits search. v is m / 10^k for the smallest k that gives
+// an integer m; when m is below 2^50 no other decimal with k decimals lies
+// within half a unit of v, so m with its point is the shortest text that
+// reads back as v. Returns the end of the text, or null when v is not such a
+// number.
+char* ShortDecimal(char* p, double v) {
+  if (v == 0 || !(std::fabs(v) < 1e15)) return nullptr;
+  for (int k = 0; k <= 6; ++k) {
+    double scaled = v * kPow10[k];
+    if (!(std::fabs(scaled) < 0x1p50)) return nullptr;
+    auto m = static_cast<std::int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    if (static_cast<double>(m) / kPow10[k] != v) continue;
+    if (m < 0) *p++ = '-';
+    auto u = static_cast<std::uint64_t>(m < 0 ? -m : m);
+    char digits[24];
+    char* end = Digits(digits, u);
+    auto n = end - digits;
+    if (k == 0) {
+      std::memcpy(p, digits, static_cast<std::size_t>(n));
+      return p + n;
+    }
+    if (n <= k) {  // 0.00ddd
+      *p++ = '0';
+      *p++ = '.';
+      for (auto i = n; i < k; ++i) *p++ = '0';
+      std::memcpy(p, digits, static_cast<std::size_t>(n));
+      return p + n;
+    }
+    std::memcpy(p, digits, static_cast<std::size_t>(n - k));
+    p += n - k;
+    *p++ = '.';
+    std::memcpy(p, digits + (n - k), static_cast<std::size_t>(k));
+    return p + k;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Writer
 
-Writer::Writer() { buf_.resize(1 << 16); }
+namespace {
+// Size of the last text written, so that the next one of the same data starts
+// with a buffer that needs no growing.
+std::atomic<std::size_t> lastSize{0};
+}  // namespace
+
+Writer::Writer() { Grow(std::max<std::size_t>(1 << 16, lastSize.load(std::memory_order_relaxed) / 8 * 9)); }
 
 std::string Writer::Take() {
   buf_.resize(n_);
+  lastSize.store(n_, std::memory_order_relaxed);
   n_ = 0;
   return std::move(buf_);
 }
@@ -99,7 +161,11 @@ void Writer::EnterCode(std::int64_t code) {
   if (failed_) path_.push_back("[" + std::to_string(code) + "]");
 }
 
-void Writer::Grow(std::size_t k) { buf_.resize(std::max(buf_.size() * 2, n_ + k)); }
+void Writer::Grow(std::size_t k) {
+  // The bytes beyond n_ are written before they are read, so they need no
+  // clearing.
+  buf_.resize_and_overwrite(std::max(buf_.size() * 2, n_ + k), [](char*, std::size_t n) { return n; });
+}
 
 void Writer::Fail(std::string what) {
   if (failed_) return;
@@ -110,6 +176,10 @@ void Writer::Fail(std::string what) {
 void Writer::Int(std::int64_t v) {
   Reserve(24);
   char* p = buf_.data() + n_;
+  if (v >= 0) {
+    n_ += static_cast<std::size_t>(Digits(p, static_cast<std::uint64_t>(v)) - p);
+    return;
+  }
   n_ += static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - p);
 }
 
@@ -127,6 +197,10 @@ void Writer::Double(double v) {
   }
   Reserve(64);
   char* p = buf_.data() + n_;
+  if (char* e = ShortDecimal(p, v)) {
+    n_ += static_cast<std::size_t>(e - p);
+    return;
+  }
   // Plain decimals in the range where they stay short, exponent form outside
   // it; either way the shortest digits that read back to the same double.
   double a = std::fabs(v);
@@ -344,6 +418,35 @@ bool Reader::ReadInt(std::int64_t& v) {
 }
 
 bool Reader::ReadDouble(double& v) {
+  // Fast path: up to 15 significant digits without an exponent are an exact
+  // integer m and a power of ten 10^k, and the division m / 10^k rounds
+  // correctly, so it gives the same double as the general conversion.
+  const char* q = p_;
+  bool negative = q < end_ && *q == '-';
+  if (negative) ++q;
+  std::uint64_t m = 0;
+  int digits = 0, decimals = 0;
+  const char* intStart = q;
+  while (q < end_ && *q >= '0' && *q <= '9') {
+    m = m * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    ++digits;
+  }
+  bool plain = digits > 0 && (digits == 1 || *intStart != '0');
+  if (plain && q < end_ && *q == '.') {
+    ++q;
+    while (q < end_ && *q >= '0' && *q <= '9') {
+      m = m * 10 + static_cast<std::uint64_t>(*q++ - '0');
+      ++digits;
+      ++decimals;
+    }
+    plain = decimals > 0;
+  }
+  if (plain && digits <= 15 && (q == end_ || (*q != 'e' && *q != 'E'))) {
+    double x = static_cast<double>(m) / kPow10[decimals];
+    v = negative ? -x : x;
+    p_ = q;
+    return true;
+  }
   std::string_view t;
   bool integral = false;
   if (!NumberToken(t, integral)) return false;
@@ -492,6 +595,21 @@ bool Reader::ReadCodeKey(std::int64_t& code) {
   std::string_view key;
   std::string buffer;
   if (!ReadString(key, buffer)) return false;
+  if (!key.empty() && key.size() <= 18) {
+    std::int64_t n = 0;
+    bool plain = true;
+    for (char c : key) {
+      if (c < '0' || c > '9') {
+        plain = false;
+        break;
+      }
+      n = n * 10 + (c - '0');
+    }
+    if (plain) {
+      code = n;
+      return true;
+    }
+  }
   std::string_view digits = key;
   if (digits.starts_with('+')) digits.remove_prefix(1);
   auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code);

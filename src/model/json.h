@@ -9,6 +9,7 @@
 #ifndef ZARN_MODEL_JSON_H_
 #define ZARN_MODEL_JSON_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +62,37 @@ bool IsEmpty(const T& v) {
   }
 }
 
+// Number of decimal digits of a non-negative v.
+inline int Digits(std::int64_t v) {
+  int n = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++n;
+  }
+  return n;
+}
+
+// Puts dictionary entries that arrive in the order of their key text (as the
+// writer leaves them) into ascending order of the key in one pass: among
+// non-negative codes with the same number of digits text order is numeric
+// order, so a stable grouping by number of digits sorts them. Other orders
+// are left for the dictionary to sort.
+template <class E>
+void OrderCodes(std::vector<E>& v) {
+  auto byKey = [](const E& a, const E& b) { return a.first < b.first; };
+  if (std::is_sorted(v.begin(), v.end(), byKey)) return;
+  std::array<std::size_t, 21> start{};
+  for (const E& e : v) {
+    if (e.first < 0) return;
+    ++start[static_cast<std::size_t>(Digits(e.first))];
+  }
+  std::size_t sum = 0;
+  for (std::size_t& s : start) sum += std::exchange(s, sum);
+  std::vector<E> out(v.size());
+  for (E& e : v) out[start[static_cast<std::size_t>(Digits(e.first))]++] = std::move(e);
+  v.swap(out);
+}
+
 // ---------------------------------------------------------------------------
 // Writer
 
@@ -109,14 +141,6 @@ class Writer {
   void EnterCode(std::int64_t code);
 
  private:
-  static int Digits(std::int64_t v) {
-    int n = 1;
-    while (v >= 10) {
-      v /= 10;
-      ++n;
-    }
-    return n;
-  }
   void Reserve(std::size_t k) {
     if (n_ + k > buf_.size()) Grow(k);
   }
@@ -151,40 +175,31 @@ class Writer {
 template <class T>
 void Writer::WriteDict(const Dict<T>& d) {
   if (!d.Exists()) return Null();
+  const auto& entries = d.entries();
   Char('{');
   // Numeric order is text order when all keys are non-negative with the same
   // number of digits, which is the common case (codes below 10, 100, ...).
-  bool direct = true;
-  if (d.size() > 1) {
-    auto lo = d.begin()->first, hi = d.rbegin()->first;
-    direct = lo >= 0 && Digits(lo) == Digits(hi);
-  }
-  if (direct) {
-    bool first = true;
-    for (const auto& [k, v] : d) {
-      if (!first) Char(',');
-      first = false;
-      IntKey(k);
-      Value(v);
-      if (failed_) return EnterCode(k);
-    }
-  } else {
-    std::vector<const typename Dict<T>::value_type*> entries;
-    entries.reserve(d.size());
+  bool direct = entries.size() < 2 ||
+                (entries.front().first >= 0 && Digits(entries.front().first) == Digits(entries.back().first));
+  const std::vector<std::size_t>* order = nullptr;
+  std::vector<std::size_t> ownOrder;
+  if (!direct) {
     scratchKeys_.clear();
-    for (const auto& e : d) {
-      entries.push_back(&e);
-      scratchKeys_.push_back(e.first);
+    for (const auto& e : entries) scratchKeys_.push_back(e.first);
+    order = &TextOrder(scratchKeys_);
+    // Values that hold dictionaries of their own may push this order out of
+    // the cache while it is in use.
+    if constexpr (!std::is_arithmetic_v<T> && !std::is_same_v<T, std::string>) {
+      ownOrder = *order;
+      order = &ownOrder;
     }
-    const std::vector<std::size_t>& order = TextOrder(scratchKeys_);
-    bool first = true;
-    for (std::size_t i : order) {
-      if (!first) Char(',');
-      first = false;
-      IntKey(entries[i]->first);
-      Value(entries[i]->second);
-      if (failed_) return EnterCode(entries[i]->first);
-    }
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& e = entries[direct ? i : (*order)[i]];
+    if (i > 0) Char(',');
+    IntKey(e.first);
+    Value(e.second);
+    if (failed_) return EnterCode(e.first);
   }
   Char('}');
 }
@@ -458,42 +473,40 @@ bool Reader::Value(T& v) {
     }
   } else if constexpr (IsDict<T>::value) {
     if (k != Kind::kObject) return TypeError(k, "a dictionary");
-    v.clear();
-    v.Create();
-    auto hint = v.end();
+    typename T::Entries entries;
     ++p_;
     SkipSpace();
     if (p_ < end_ && *p_ == '}') {
       ++p_;
-      return true;
+    } else {
+      for (;;) {
+        SkipSpace();
+        if (p_ >= end_ || *p_ != '"') return SyntaxError();
+        std::int64_t code = 0;
+        if (!ReadCodeKey(code)) return false;
+        if (!Consume(':')) return false;
+        entries.emplace_back(code, typename T::mapped_type{});
+        if (!Value(entries.back().second)) {
+          EnterCode(code);
+          return false;
+        }
+        SkipSpace();
+        if (p_ >= end_) return SyntaxError();
+        if (*p_ == ',') {
+          ++p_;
+          continue;
+        }
+        if (*p_ == '}') {
+          ++p_;
+          break;
+        }
+        return SyntaxError();
+      }
     }
-    for (;;) {
-      SkipSpace();
-      if (p_ >= end_ || *p_ != '"') return SyntaxError();
-      std::int64_t code = 0;
-      if (!ReadCodeKey(code)) return false;
-      if (!Consume(':')) return false;
-      typename T::mapped_type e{};
-      if (!Value(e)) {
-        EnterCode(code);
-        return false;
-      }
-      // Keys usually arrive in ascending order of their text, which is
-      // often ascending numerically too; the hint makes that case cheap.
-      // A repeated key keeps its last value.
-      hint = std::next(v.insert_or_assign(hint, code, std::move(e)));
-      SkipSpace();
-      if (p_ >= end_) return SyntaxError();
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ == '}') {
-        ++p_;
-        return true;
-      }
-      return SyntaxError();
-    }
+    OrderCodes(entries);
+    v = T(std::move(entries));
+    v.Create();
+    return true;
   } else {
     // A record.
     if (k != Kind::kObject) return TypeError(k, "a record");

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <charconv>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "model/fields.h"
 
@@ -55,6 +58,35 @@ TEST(JsonWriter, NumbersAreShortestAndReadBackExactly) {
     ASSERT_TRUE(Read(text, back)) << text;
     EXPECT_EQ(back, c.value) << text;
     EXPECT_EQ(std::signbit(back), std::signbit(c.value)) << text;
+  }
+}
+
+// The quick paths for short decimals must give exactly what the general
+// shortest-digits conversion gives, both ways.
+TEST(JsonWriter, ShortDecimalsMatchTheGeneralConversion) {
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<std::int64_t> mantissa(-999999999999, 999999999999);
+  std::uniform_int_distribution<int> decimals(0, 9);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int i = 0; i < 200000; ++i) {
+    double v = 0;
+    if (i % 4 == 3) {
+      std::uint64_t b = bits(rng);
+      std::memcpy(&v, &b, sizeof v);
+      if (!std::isfinite(v) || std::fabs(v) < 1e-6 || std::fabs(v) >= 1e21) continue;
+    } else {
+      v = static_cast<double>(mantissa(rng) >> decimals(rng)) / std::pow(10.0, decimals(rng));
+    }
+    char want[64];
+    char* end = std::to_chars(want, want + sizeof want, v, std::chars_format::fixed).ptr;
+    std::string text = Write(v);
+    ASSERT_EQ(text, std::string_view(want, static_cast<std::size_t>(end - want))) << v;
+    double back = 0;
+    ASSERT_TRUE(Read(text, back)) << text;
+    ASSERT_EQ(back, v) << text;
+    double general = 0;
+    std::from_chars(text.data(), text.data() + text.size(), general);
+    ASSERT_EQ(back, general) << text;
   }
 }
 
