@@ -38,3 +38,20 @@ function(zarn_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
+
+# zarn_embed(target FUNC name ROOT dir): adds to target a source that carries
+# every file below dir, reachable as zarn::embedded::name().
+function(zarn_embed target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "FUNC;ROOT" "" ${ARGN})
+  file(GLOB_RECURSE _deps CONFIGURE_DEPENDS "${ARG_ROOT}/*")
+  set(_out "${CMAKE_CURRENT_BINARY_DIR}/embedded_${ARG_FUNC}.cc")
+  add_custom_command(OUTPUT "${_out}"
+    COMMAND ${CMAKE_COMMAND} -DROOT=${ARG_ROOT} -DOUT=${_out} -DFUNC=${ARG_FUNC}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    DEPENDS ${_deps} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    COMMENT "Embedding ${ARG_ROOT}")
+  target_sources(${target} PRIVATE "${_out}")
+endfunction()

@@ -8,7 +8,7 @@
 #include "base/error.h"
 #include "base/log.h"
 #include "base/path.h"
-#include "base/random.h"
+#include "base/crypto.h"
 
 namespace zarn {
 namespace {
@@ -54,6 +54,26 @@ TEST(Log, AppendsToTheFileInTheFolder) {
   EXPECT_NE(text.find(" server: second\n"), std::string::npos);
   EXPECT_FALSE(SetupLog(Utf8(dir / "missing-folder")));
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zarn
+
+namespace zarn {
+namespace {
+
+TEST(Sha256, MatchesKnownDigests) {
+  auto hex = [](const std::string& raw) {
+    static const char* d = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : raw) {
+      h += d[c >> 4];
+      h += d[c & 15];
+    }
+    return h;
+  };
+  EXPECT_EQ(hex(Sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(hex(Sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ enum class ErrorKind {
   kPlantChanged,  // the plant in use was changed elsewhere
   kNewerVersion,  // the data file was written by a newer version of the program
   kNotFound,      // a file or entry that does not exist
+  kExists,        // a file that must be new already exists
 };
 
 struct Error {

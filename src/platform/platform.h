@@ -83,8 +83,8 @@ std::optional<FileID> FileIdentity(const std::string& path);
 
 // The file attributes of the cloud drive's pin state. Windows only: on POSIX
 // reading gives nothing and setting fails.
-std::optional<std::uint32_t> FileAttributes(const std::string& path);
-[[nodiscard]] Status SetFileAttributes(const std::string& path, std::uint32_t attributes);
+std::optional<std::uint32_t> ReadAttributes(const std::string& path);
+[[nodiscard]] Status WriteAttributes(const std::string& path, std::uint32_t attributes);
 
 // Opens a file for appending, creating it when missing (read-write for the
 // owner, read for others). Returns null when it cannot be opened.
@@ -92,6 +92,21 @@ std::FILE* OpenAppend(const std::string& path);
 
 // Wakes a thread blocked in WaitForInterrupt, as an interrupt would.
 void Interrupt();
+
+// Reads a whole file. A missing file fails with ErrorKind::kNotFound.
+[[nodiscard]] Result<std::string> ReadFile(const std::string& path);
+
+// Creates or truncates the file, writes the bytes and flushes them to the disk
+// before closing (permissions rw-r--r--).
+[[nodiscard]] Status WriteFileSync(const std::string& path, std::string_view bytes);
+
+// Creates the file only when no file of that name exists (ErrorKind::kExists
+// otherwise), writes the bytes, flushes and closes it.
+[[nodiscard]] Status CreateFileExclusive(const std::string& path, std::string_view bytes);
+
+// Renames from over to, replacing an existing file in one step. A missing
+// source fails with ErrorKind::kNotFound.
+[[nodiscard]] Status RenameReplace(const std::string& from, const std::string& to);
 
 // Flushes a written file, or a folder's entries, to the disk.
 [[nodiscard]] Status SyncFile(const std::string& path);

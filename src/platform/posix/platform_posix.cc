@@ -159,10 +159,73 @@ std::optional<FileID> FileIdentity(const std::string& path) {
   return FileID{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::optional<std::uint32_t> FileAttributes(const std::string&) { return std::nullopt; }
+std::optional<std::uint32_t> ReadAttributes(const std::string&) { return std::nullopt; }
 
-Status SetFileAttributes(const std::string&, std::uint32_t) {
+Status WriteAttributes(const std::string&, std::uint32_t) {
   return Unexpected(Fail("file attributes are not supported on this system"));
+}
+
+namespace {
+
+Error fileError(const std::string& what, const std::string& path, int err) {
+  ErrorKind kind = err == ENOENT ? ErrorKind::kNotFound : err == EEXIST ? ErrorKind::kExists : ErrorKind::kPlain;
+  return Error{kind, what + " " + path + ": " + std::strerror(err)};
+}
+
+Status writeAll(int fd, const std::string& path, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Unexpected(fileError("write", path, errno));
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  if (fsync(fd) != 0) return Unexpected(fileError("sync", path, errno));
+  return {};
+}
+
+Status writeWith(const std::string& path, std::string_view bytes, int flags) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+  if (fd < 0) return Unexpected(fileError("open", path, errno));
+  Status s = writeAll(fd, path, bytes);
+  if (close(fd) != 0 && s) return Unexpected(fileError("close", path, errno));
+  return s;
+}
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Unexpected(fileError("open", path, errno));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      return Unexpected(fileError("read", path, err));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
+Status WriteFileSync(const std::string& path, std::string_view bytes) {
+  return writeWith(path, bytes, O_TRUNC);
+}
+
+Status CreateFileExclusive(const std::string& path, std::string_view bytes) {
+  return writeWith(path, bytes, O_EXCL);
+}
+
+Status RenameReplace(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return Unexpected(fileError("rename", from, errno));
+  return {};
 }
 
 Status SyncFile(const std::string& path) {

@@ -1,4 +1,4 @@
-#include "base/random.h"
+#include "base/crypto.h"
 
 #include <gcrypt.h>
 
@@ -32,6 +32,13 @@ Result<std::string> RandomHex(std::size_t n) {
     out += kHex[b >> 4];
     out += kHex[b & 15];
   }
+  return out;
+}
+
+std::string Sha256(std::string_view bytes) {
+  initCrypto();
+  std::string out(32, '\0');
+  gcry_md_hash_buffer(GCRY_MD_SHA256, out.data(), bytes.data(), bytes.size());
   return out;
 }
 

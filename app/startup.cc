@@ -1,0 +1,417 @@
+#include "app/startup.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "base/log.h"
+#include "base/path.h"
+#include "platform/platform.h"
+#include "server/paths.h"
+
+namespace zarn::startup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSep = " \xe2\x80\xba ";  // " › "
+
+std::string trimmed(std::string_view s) {
+  auto b = s.find_first_not_of(" \t\r\n\v\f");
+  if (b == std::string_view::npos) return {};
+  auto e = s.find_last_not_of(" \t\r\n\v\f");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string parentOf(const std::string& path) { return Utf8(FsPath(path).parent_path()); }
+
+bool isFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(FsPath(path), ec);
+}
+
+std::string join(const std::string& a, std::string_view b) { return Utf8(FsPath(a) / FsPath(b)); }
+
+// Writes the bytes beside the target and renames them over it.
+Status replaceFile(const std::string& path, std::string_view bytes) {
+  std::string tmp = path + ".tmp";
+  if (Status s = platform::WriteFileSync(tmp, bytes); !s) return s;
+  return platform::RenameReplace(tmp, path);
+}
+
+Status removeFile(const std::string& path) {
+  std::error_code ec;
+  fs::remove(FsPath(path), ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return Unexpected(Fail("remove " + path + ": " + ec.message()));
+  return {};
+}
+
+// The relative path from base to path when path lies inside base, else empty.
+std::string insideOf(const std::string& path, const std::string& base) {
+  fs::path rel = FsPath(path).lexically_relative(FsPath(base));
+  std::string r = Utf8(rel);
+  if (r.empty() || r == "." || r == ".." || rel.is_absolute() || r.starts_with("../") || r.starts_with("..\\"))
+    return {};
+  return r;
+}
+
+void appendUTF8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+char32_t lowerRune(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
+  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x178 &&
+      c != 0x17F) {
+    // Latin Extended-A pairs upper and lower case letters, upper first; the
+    // run from 0x139 to 0x148 and from 0x179 on is shifted by one.
+    bool shifted = (c >= 0x139 && c <= 0x148) || c >= 0x179;
+    if ((c % 2 == 0) != shifted) return c + 1;
+    return c;
+  }
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
+  if (c >= 0x410 && c <= 0x42F) return c + 32;                 // Cyrillic
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  return c;
+}
+
+struct FlagDef {
+  std::string_view name;
+  bool boolean;
+  std::string_view help;
+};
+
+constexpr FlagDef kFlags[] = {
+    {"autologin", true, "development builds: start logged in, for the screen tests"},
+    {"data", false,
+     "ZARN data file (default: \"ZARN Data.zarn\" next to the program; Mac: Documents/ZARN/ZARN DATA)"},
+    {"serve", false, "development: serve the ZARN screens on this address (no window)"},
+};
+
+}  // namespace
+
+std::string Usage() {
+  std::string out = "Usage of zarn:\n";
+  for (const FlagDef& f : kFlags) {
+    out += "  -" + std::string(f.name);
+    if (!f.boolean) out += " string";
+    out += "\n    \t" + std::string(f.help) + "\n";
+  }
+  return out;
+}
+
+FlagResult ParseFlags(const std::vector<std::string>& args) {
+  FlagResult r;
+  std::vector<std::string> rest;
+  for (const auto& a : args)
+    if (!a.starts_with("-psn_")) rest.push_back(a);
+  auto fail = [&r](std::string text) {
+    r.status = FlagResult::kError;
+    r.error = std::move(text);
+    return r;
+  };
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const std::string& s = rest[i];
+    if (s.size() < 2 || s[0] != '-') break;
+    std::size_t dashes = 1;
+    if (s[1] == '-') {
+      dashes = 2;
+      if (s.size() == 2) break;  // "--" ends the flags
+    }
+    std::string name = s.substr(dashes);
+    if (name.empty() || name[0] == '-' || name[0] == '=') return fail("bad flag syntax: " + s);
+    std::optional<std::string> value;
+    if (auto eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    const FlagDef* def = nullptr;
+    for (const FlagDef& f : kFlags)
+      if (f.name == name) def = &f;
+    if (!def) {
+      if (name == "help" || name == "h") {
+        r.status = FlagResult::kHelp;
+        return r;
+      }
+      return fail("flag provided but not defined: -" + name);
+    }
+    if (def->boolean) {
+      bool v = true;
+      if (value) {
+        static const std::map<std::string, bool> kBools = {
+            {"1", true},  {"t", true},  {"T", true},  {"TRUE", true},  {"true", true},  {"True", true},
+            {"0", false}, {"f", false}, {"F", false}, {"FALSE", false}, {"false", false}, {"False", false}};
+        auto it = kBools.find(*value);
+        if (it == kBools.end())
+          return fail("invalid boolean value \"" + *value + "\" for -" + name + ": parse error");
+        v = it->second;
+      }
+      r.flags.autologin = v;
+      continue;
+    }
+    if (!value) {
+      if (i + 1 >= rest.size()) return fail("flag needs an argument: -" + name);
+      value = rest[++i];
+    }
+    (name == "data" ? r.flags.data : r.flags.serve) = *value;
+  }
+  return r;
+}
+
+std::string LowerUTF8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) {
+      out += s[i++];  // not UTF-8: kept byte for byte
+      continue;
+    }
+    char32_t c = len == 1 ? b : b & (0x7F >> len);
+    bool ok = true;
+    for (int k = 1; k < len; ++k) {
+      auto cb = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      if ((cb & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    if (!ok) {
+      out += s[i++];
+      continue;
+    }
+    appendUTF8(out, lowerRune(c));
+    i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+std::uint32_t PathHash(std::string_view path) {
+  std::uint32_t h = 0x811c9dc5u;
+  for (unsigned char b : LowerUTF8(path)) {
+    h ^= b;
+    h *= 16777619u;
+  }
+  return h;
+}
+
+bool singleInstance(const std::string& dataPath) {
+  switch (platform::ClaimInstance(PathHash(dataPath))) {
+    case platform::InstanceLock::kHeldElsewhere:
+      platform::RaiseWindow("ZARN");
+      return false;
+    case platform::InstanceLock::kAcquired:
+    case platform::InstanceLock::kFailed:
+      return true;
+  }
+  return true;
+}
+
+Result<std::string> defaultDataPath(const std::string& programPath) {
+  std::string folder = parentOf(programPath);
+  if (platform::FolderWritable(folder)) return join(folder, "ZARN Data.zarn");
+  // An installed program usually sits in a folder this user cannot write;
+  // the data then lives in the user's documents, where it can be saved.
+  std::string docs = platform::DocumentsDir();
+  if (docs.empty()) return Unexpected(Fail("the folder " + folder + " cannot be written and there is no Documents folder"));
+  return join(join(join(docs, "ZARN"), "ZARN DATA"), "ZARN Data.zarn");
+}
+
+std::string folderSettingPath(const std::string& dataPath) {
+  return join(parentOf(dataPath), "ZARN Folder.json");
+}
+
+std::string readFolderSetting(const std::string& dataPath) {
+  auto bytes = platform::ReadFile(folderSettingPath(dataPath));
+  if (!bytes) return {};
+  try {
+    auto j = nlohmann::json::parse(*bytes);
+    if (!j.is_object()) return {};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      std::string key = it.key();
+      std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (key == "folder" && it.value().is_string()) return trimmed(it.value().get<std::string>());
+    }
+  } catch (const nlohmann::json::exception&) {
+  }
+  return {};
+}
+
+Status writeFolderSetting(const std::string& dataPath, const std::string& folder) {
+  std::string path = folderSettingPath(dataPath);
+  if (folder.empty()) return removeFile(path);
+  nlohmann::ordered_json j = {{"folder", folder}};
+  return replaceFile(path, j.dump(2) + "\n");
+}
+
+std::function<Status()> snapshotSetting(const std::string& settingPath) {
+  auto bytes = platform::ReadFile(settingPath);
+  bool had = bytes.has_value();
+  std::string kept = had ? *bytes : std::string();
+  return [settingPath, had, kept]() -> Status {
+    if (had) return replaceFile(settingPath, kept);
+    return removeFile(settingPath);
+  };
+}
+
+std::string cloudRoot() {
+  std::string home = platform::HomeDir();
+  if (home.empty()) return {};
+  std::string root = join(home, "iCloudDrive");
+  return isFolder(root) ? root : std::string();
+}
+
+bool inCloudDrive(const std::string& path) {
+  std::string root = cloudRoot();
+  if (root.empty() || server::SamePath(root, path)) return false;
+  return !insideOf(LowerUTF8(server::Clean(path)), LowerUTF8(server::Clean(root))).empty();
+}
+
+std::vector<std::string> keptFolders(const std::string& folder) {
+  std::vector<std::string> out;
+  if (!inCloudDrive(folder)) return out;
+  for (std::string_view name : {"ZARN DATA", "FEED STORE"}) {
+    std::string p = join(folder, name);
+    if (isFolder(p)) out.push_back(p);
+  }
+  return out;
+}
+
+void keepOnDevice(const std::string& folder) {
+  constexpr std::uint32_t kPinned = 0x80000, kUnpinned = 0x100000;
+  int count = 0;
+  auto pin = [&count](const fs::path& p) {
+    std::string path = Utf8(p);
+    auto old = platform::ReadAttributes(path);
+    if (!old) return;
+    std::uint32_t want = (*old & ~(kPinned | kUnpinned)) | kPinned;
+    if (want != *old && platform::WriteAttributes(path, want)) ++count;
+  };
+  for (const std::string& kept : keptFolders(folder)) {
+    pin(FsPath(kept));
+    std::error_code ec;
+    fs::recursive_directory_iterator it(FsPath(kept), fs::directory_options::skip_permission_denied, ec), end;
+    while (!ec && it != end) {
+      pin(it->path());
+      it.increment(ec);
+      if (ec) {
+        // An entry that cannot be read is passed over; the walk goes on.
+        ec.clear();
+        it.pop(ec);
+      }
+    }
+  }
+  if (count >= 1) Log("ZARN FOLDER: " + std::to_string(count) + " files and folders set to Always keep on this device");
+}
+
+std::string winFolderName(const std::string& path) {
+  std::string clean = server::Clean(path);
+  std::string low = LowerUTF8(clean);
+  std::replace(low.begin(), low.end(), '\\', '/');
+  if (low.find("/iclouddrive") != std::string::npos || low.find("/onedrive") != std::string::npos)
+    return server::Display(clean);
+  std::string home = platform::HomeDir();
+  if (!home.empty()) {
+    std::string rel = insideOf(clean, server::Clean(home));
+    if (!rel.empty()) {
+      std::string out;
+      std::size_t i = 0;
+      while (i <= rel.size()) {
+        std::size_t j = rel.find_first_of("/\\", i);
+        if (j == std::string::npos) j = rel.size();
+        if (j > i) {
+          if (!out.empty()) out += kSep;
+          out += rel.substr(i, j - i);
+        }
+        i = j + 1;
+      }
+      return out;
+    }
+  }
+  return clean;
+}
+
+server::Options serverOptions(const std::string& dataPath) {
+  server::Options o;
+  o.DataPath = dataPath;
+  o.fixedFolders = false;
+  o.watch = true;
+  std::string cache = platform::CacheDir();
+  o.deviceDir = cache.empty() ? std::string() : join(cache, "ZARN");
+
+  std::string dataDir = parentOf(dataPath);
+  std::string local = parentOf(dataDir);
+  auto hooks = std::make_shared<server::FolderHooks>();
+  hooks->Device = "this computer";
+  hooks->Local = local;
+  hooks->LocalData = dataPath;
+  hooks->LocalFixed = false;
+  hooks->Use = [dataPath](const std::string& folder) { return writeFolderSetting(dataPath, folder); };
+  hooks->Name = winFolderName;
+  hooks->Cloud = []() -> std::pair<std::string, std::string> {
+    std::string root = cloudRoot();
+    if (root.empty()) return {};
+    return {join(root, "ZARN"), root};
+  };
+  hooks->Kept = [dataPath, local, dataDir]() -> std::string {
+    std::string s = readFolderSetting(dataPath);
+    if (s.empty() || server::SamePath(s, local) || server::SamePath(s, dataDir)) return {};
+    return winFolderName(s);
+  };
+  hooks->Snapshot = [dataPath]() { return snapshotSetting(folderSettingPath(dataPath)); };
+  hooks->Opened = keepOnDevice;
+  o.folders = hooks;
+
+  std::string setting = readFolderSetting(dataPath);
+  if (setting.empty() || server::SamePath(setting, local) || server::SamePath(setting, dataDir)) return o;
+
+  std::error_code ec;
+  bool isDir = fs::is_directory(FsPath(setting), ec);
+  if (!isDir) {
+    std::string why = ec ? ec.message() : (fs::exists(FsPath(setting)) ? "not a folder" : "no such file or directory");
+    Log("ZARN FOLDER " + setting + " cannot be found: " + why);
+    o.note = "ZARN could not find its ZARN FOLDER:\n" + winFolderName(setting) +
+             "\n\nZARN works with the data of this computer (" + winFolderName(local) +
+             ") for now. When the folder is back (for example when iCloud for Windows is on again), ZARN uses it "
+             "again at its next start; or choose it again on Home > ZARN FOLDER.";
+    return o;
+  }
+  keepOnDevice(setting);
+  std::string folderData = join(join(setting, "ZARN DATA"), "ZARN Data.zarn");
+  if (Status s = server::CheckDataFile(folderData); !s) {
+    Log("ZARN FOLDER " + setting + ": the data cannot be used now: " + s.error().Text);
+    o.note = "ZARN could not open the data of its ZARN FOLDER:\n" + winFolderName(setting) + "\n(" +
+             s.error().Text +
+             ")\n\nPlease check that iCloud for Windows is open and signed in, and that the computer is online. ZARN "
+             "works with the data of this computer (" +
+             winFolderName(local) +
+             ") for now and uses the folder again at its next start (or choose USE THIS COMPUTER ONLY on Home > ZARN "
+             "FOLDER).";
+    return o;
+  }
+  o.DataPath = folderData;
+  o.fixedFolders = true;
+  Log("ZARN FOLDER: " + winFolderName(setting));
+  return o;
+}
+
+}  // namespace zarn::startup

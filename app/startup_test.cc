@@ -1,0 +1,221 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/crypto.h"
+#include "base/path.h"
+
+namespace zarn::startup {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Flags, CommandLines) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    FlagResult::Outcome status;
+    std::string serve, data;
+    bool autologin;
+    const char* error;
+  } cases[] = {
+      {"none", {}, FlagResult::kOK, "", "", false, ""},
+      {"value after", {"-serve", "127.0.0.1:8080"}, FlagResult::kOK, "127.0.0.1:8080", "", false, ""},
+      {"value with equals", {"-data=/x/ZARN Data.zarn"}, FlagResult::kOK, "", "/x/ZARN Data.zarn", false, ""},
+      {"two dashes", {"--serve=:1", "--autologin"}, FlagResult::kOK, ":1", "", true, ""},
+      {"bool alone", {"-autologin", "-data", "d"}, FlagResult::kOK, "", "d", true, ""},
+      {"bool false", {"-autologin=false"}, FlagResult::kOK, "", "", false, ""},
+      {"psn dropped", {"-psn_0_12345", "-serve", "a:1"}, FlagResult::kOK, "a:1", "", false, ""},
+      {"stops at non-flag", {"file", "-serve", "a:1"}, FlagResult::kOK, "", "", false, ""},
+      {"stops at --", {"--", "-serve", "a:1"}, FlagResult::kOK, "", "", false, ""},
+      {"empty value", {"-data="}, FlagResult::kOK, "", "", false, ""},
+      {"help", {"-h"}, FlagResult::kHelp, "", "", false, ""},
+      {"unknown", {"-window"}, FlagResult::kError, "", "", false, "flag provided but not defined: -window"},
+      {"missing value", {"-data"}, FlagResult::kError, "", "", false, "flag needs an argument: -data"},
+      {"bad bool", {"-autologin=yes"}, FlagResult::kError, "", "", false,
+       "invalid boolean value \"yes\" for -autologin: parse error"},
+      {"bad syntax", {"-=x"}, FlagResult::kError, "", "", false, "bad flag syntax: -=x"},
+      {"three dashes", {"---data"}, FlagResult::kError, "", "", false, "bad flag syntax: ---data"},
+  };
+  for (const auto& c : cases) {
+    FlagResult r = ParseFlags(c.args);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.error, c.error) << c.name;
+    if (c.status != FlagResult::kOK) continue;
+    EXPECT_EQ(r.flags.serve, c.serve) << c.name;
+    EXPECT_EQ(r.flags.data, c.data) << c.name;
+    EXPECT_EQ(r.flags.autologin, c.autologin) << c.name;
+  }
+  EXPECT_NE(Usage().find("  -data string\n    \tZARN data file"), std::string::npos);
+}
+
+TEST(SingleInstance, HashIsFNV1aOfTheLowerCasedPath) {
+  EXPECT_EQ(PathHash(""), 0x811c9dc5u);
+  EXPECT_EQ(PathHash("a"), 0xe40c292cu);
+  EXPECT_EQ(PathHash("A"), 0xe40c292cu);
+  EXPECT_EQ(PathHash("foobar"), 0xbf9cf968u);
+  EXPECT_EQ(PathHash("C:\\Users\\Ali\\ZARN Data.zarn"), PathHash("c:\\users\\ali\\zarn data.zarn"));
+  EXPECT_NE(PathHash("C:\\a.zarn"), PathHash("C:\\b.zarn"));
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"ABC xyz 123", "abc xyz 123"},
+      {"\xc3\x84RZTE \xc3\x96L", "\xc3\xa4rzte \xc3\xb6l"},     // ÄRZTE ÖL
+      {"\xc3\x97", "\xc3\x97"},                                  // × has no lower case
+      {"\xc5\x81\xc3\x93" "D\xc5\xb9", "\xc5\x82\xc3\xb3" "d\xc5\xba"},  // ŁÓDŹ
+      {"\xce\x91\xce\x92", "\xce\xb1\xce\xb2"},                  // ΑΒ
+      {"\xd0\x9c\xd0\x98\xd0\xa0", "\xd0\xbc\xd0\xb8\xd1\x80"},  // МИР
+      {"\xff\xfe", "\xff\xfe"},                                  // not UTF-8: kept
+  };
+  for (const auto& c : cases) EXPECT_EQ(LowerUTF8(c.in), c.want) << c.in;
+}
+
+class FolderSettingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("zarn-startup-" + RandomHex(4).value_or("x"));
+    fs::create_directories(root_ / "ZARN DATA");
+    data_ = Utf8(root_ / "ZARN DATA" / "ZARN Data.zarn");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  void writeSetting(const std::string& text) { std::ofstream(root_ / "ZARN DATA" / "ZARN Folder.json") << text; }
+
+  fs::path root_;
+  std::string data_;
+};
+
+TEST_F(FolderSettingTest, ReadWriteAndClear) {
+  EXPECT_EQ(folderSettingPath(data_), Utf8(root_ / "ZARN DATA" / "ZARN Folder.json"));
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"plain", R"({"folder":"/cloud/ZARN"})", "/cloud/ZARN"},
+      {"white space trimmed", R"({"folder":"  /cloud/ZARN \n"})", "/cloud/ZARN"},
+      {"key case ignored", R"({"Folder":"/c"})", "/c"},
+      {"only white space", R"({"folder":"   "})", ""},
+      {"invalid json", "{folder:", ""},
+      {"wrong type", R"({"folder":5})", ""},
+      {"not an object", R"(["/c"])", ""},
+  };
+  for (const auto& c : cases) {
+    writeSetting(c.text);
+    EXPECT_EQ(readFolderSetting(data_), c.want) << c.name;
+  }
+  ASSERT_TRUE(writeFolderSetting(data_, "/cloud/Z").has_value());
+  std::ifstream in(folderSettingPath(data_));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "{\n  \"folder\": \"/cloud/Z\"\n}\n");
+  EXPECT_FALSE(fs::exists(folderSettingPath(data_) + ".tmp"));
+  ASSERT_TRUE(writeFolderSetting(data_, "").has_value());
+  EXPECT_FALSE(fs::exists(folderSettingPath(data_)));
+  EXPECT_TRUE(writeFolderSetting(data_, "").has_value()) << "clearing twice is no error";
+}
+
+TEST_F(FolderSettingTest, SnapshotRestoresWhatWasThere) {
+  writeSetting(R"({"folder":"/before"})");
+  auto restore = snapshotSetting(folderSettingPath(data_));
+  ASSERT_TRUE(writeFolderSetting(data_, "/after").has_value());
+  ASSERT_TRUE(restore().has_value());
+  EXPECT_EQ(readFolderSetting(data_), "/before");
+
+  fs::remove(folderSettingPath(data_));
+  auto restoreNone = snapshotSetting(folderSettingPath(data_));
+  ASSERT_TRUE(writeFolderSetting(data_, "/after").has_value());
+  ASSERT_TRUE(restoreNone().has_value());
+  EXPECT_FALSE(fs::exists(folderSettingPath(data_)));
+}
+
+TEST_F(FolderSettingTest, ServerOptionsFollowTheSetting) {
+  fs::path cloud = root_ / "cloud" / "ZARN";
+  fs::create_directories(cloud / "ZARN DATA");
+  std::ofstream(cloud / "ZARN DATA" / "ZARN Data.zarn") << R"({"format":"ZARN data","version":4})";
+  fs::path empty = root_ / "empty";
+  fs::create_directories(empty);
+  struct Case {
+    const char* name;
+    std::string setting;  // empty: no file
+    std::string wantData;
+    bool fixed;
+    const char* note;  // a part of the note, or "" for none
+  } cases[] = {
+      {"no setting", "", data_, false, ""},
+      {"local place", Utf8(root_), data_, false, ""},
+      {"data folder itself", Utf8(root_ / "ZARN DATA"), data_, false, ""},
+      {"missing folder", Utf8(root_ / "gone"), data_, false, "ZARN could not find its ZARN FOLDER:\n"},
+      {"folder without data", Utf8(empty), data_, false, "ZARN could not open the data of its ZARN FOLDER:\n"},
+      {"usable folder", Utf8(cloud), Utf8(cloud / "ZARN DATA" / "ZARN Data.zarn"), true, ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove(folderSettingPath(data_));
+    if (!c.setting.empty()) {
+      ASSERT_TRUE(writeFolderSetting(data_, c.setting).has_value());
+    }
+    server::Options o = serverOptions(data_);
+    EXPECT_EQ(o.DataPath, c.wantData) << c.name;
+    EXPECT_EQ(o.fixedFolders, c.fixed) << c.name;
+    EXPECT_TRUE(o.watch) << c.name;
+    if (*c.note) {
+      EXPECT_EQ(o.note.rfind(c.note, 0), 0u) << c.name << ": " << o.note;
+    } else {
+      EXPECT_EQ(o.note, "") << c.name;
+    }
+    ASSERT_NE(o.folders, nullptr);
+    EXPECT_EQ(o.folders->Device, "this computer");
+    EXPECT_EQ(o.folders->Local, Utf8(root_));
+    EXPECT_EQ(o.folders->LocalData, data_);
+    EXPECT_FALSE(o.folders->Choose);
+    // The setting file is never changed by reading it.
+    if (!c.setting.empty()) {
+      EXPECT_EQ(readFolderSetting(data_), c.setting) << c.name;
+    }
+  }
+  // Kept names a chosen folder only when it is not the local place.
+  ASSERT_TRUE(writeFolderSetting(data_, Utf8(root_)).has_value());
+  EXPECT_EQ(serverOptions(data_).folders->Kept(), "");
+  ASSERT_TRUE(writeFolderSetting(data_, Utf8(cloud)).has_value());
+  EXPECT_NE(serverOptions(data_).folders->Kept(), "");
+  // Use writes the setting; the empty folder clears it.
+  auto hooks = serverOptions(data_).folders;
+  ASSERT_TRUE(hooks->Use("/elsewhere").has_value());
+  EXPECT_EQ(readFolderSetting(data_), "/elsewhere");
+  ASSERT_TRUE(hooks->Use("").has_value());
+  EXPECT_FALSE(fs::exists(folderSettingPath(data_)));
+}
+
+TEST(DataPath, DefaultIsBesideAWritableProgram) {
+  fs::path dir = fs::temp_directory_path() / ("zarn-prog-" + RandomHex(4).value_or("x"));
+  fs::create_directories(dir);
+  auto p = defaultDataPath(Utf8(dir / "zarn"));
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(*p, Utf8(dir / "ZARN Data.zarn"));
+  fs::remove_all(dir);
+  // A folder this process cannot write to sends the data to the documents.
+  auto q = defaultDataPath("/nonexistent-zarn-folder/zarn");
+  ASSERT_TRUE(q.has_value());
+  EXPECT_NE(q->find("ZARN/ZARN DATA/ZARN Data.zarn"), std::string::npos) << *q;
+}
+
+TEST(FolderNames, FriendlyNames) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"/srv/mill/data/ZARN", "/srv/mill/data/ZARN"},
+      {"/srv/mill/../mill/ZARN/", "/srv/mill/ZARN"},
+      {"/home/x/iCloudDrive/Feed/ZARN", "iCloud Drive \xe2\x80\xba Feed \xe2\x80\xba ZARN"},
+      {"/home/x/OneDrive/Feed/ZARN", "OneDrive \xe2\x80\xba Feed \xe2\x80\xba ZARN"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(winFolderName(c.in), c.want) << c.in;
+  const char* home = std::getenv("HOME");
+  if (home && *home == '/') {
+    EXPECT_EQ(winFolderName(std::string(home) + "/Documents/ZARN"), "Documents \xe2\x80\xba ZARN");
+  }
+}
+
+}  // namespace
+}  // namespace zarn::startup

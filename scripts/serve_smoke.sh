@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Starts the real program in serve mode on a temporary data folder and checks
+# it from outside: the printed address, the token, the index page, quit, the
+# interrupt, a busy port, and the exit status of a bad flag.
+# Usage: serve_smoke.sh <zarn binary>
+set -euo pipefail
+bin=$1
+tmp=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$tmp"; }
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start <name> <args...>: starts the program; sets addr and pid.
+start() {
+  local name=$1; shift
+  "$bin" "$@" >"$tmp/$name.out" 2>"$tmp/$name.err" &
+  pid=$!
+  pids+=("$pid")
+  for _ in $(seq 100); do
+    addr=$(head -n1 "$tmp/$name.out" 2>/dev/null || true)
+    [ -n "$addr" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "$name ended early: $(cat "$tmp/$name.err")"
+    sleep 0.1
+  done
+  fail "$name printed no address"
+}
+
+# waitgone <pid>: the process ends by itself within 10 seconds; sets status.
+waitgone() {
+  for _ in $(seq 100); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      set +e; wait "$1"; status=$?; set -e
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "process $1 did not end"
+}
+
+data="$tmp/mill/ZARN DATA/ZARN Data.zarn"
+start one -serve 127.0.0.1:0 -data "$data" -psn_0_4711
+[[ "$addr" =~ ^http://127\.0\.0\.1:([0-9]+)/\?t=([0-9a-f]{32})$ ]] || fail "address line: $addr"
+port=${BASH_REMATCH[1]}; token=${BASH_REMATCH[2]}
+base="http://127.0.0.1:$port"
+
+code=$(curl -s -o /dev/null -w '%{http_code}' -X POST "$base/api/ping")
+[ "$code" = 403 ] || fail "ping without token answered $code"
+body=$(curl -s -X POST -H "X-ZARN-Token: $token" "$base/api/ping")
+[[ "$body" == '{"ok":true,"data":{"dataVersion":0}}' ]] || fail "ping: $body"
+curl -s "$base/" | grep -q '<title>ZARN</title>' || fail "index page"
+[ -f "$tmp/mill/ZARN DATA/ZARN.log" ] || fail "no log beside the data file"
+
+# Serve mode skips the single-instance check: a second copy on the same data runs.
+pid1=$pid
+start two -serve 127.0.0.1:0 -data "$data"
+pid2=$pid
+
+# The same port twice: the second copy says so and ends with status 1.
+set +e
+"$bin" -serve "127.0.0.1:$port" -data "$data" >"$tmp/busy.out" 2>"$tmp/busy.err"
+status=$?
+set -e
+[ "$status" = 1 ] || fail "busy port: status $status"
+grep -q "ZARN could not start" "$tmp/busy.err" || fail "busy port message: $(cat "$tmp/busy.err")"
+
+# Quit ends the first copy by itself.
+body=$(curl -s -X POST -H "X-ZARN-Token: $token" "$base/api/quit")
+[[ "$body" == '{"ok":true,"data":null}' ]] || fail "quit: $body"
+waitgone "$pid1"; [ "$status" = 0 ] || fail "quit: exit status $status"
+
+# An interrupt ends the second copy cleanly.
+kill -INT "$pid2"
+waitgone "$pid2"; [ "$status" = 0 ] || fail "interrupt: exit status $status"
+
+# A bad flag: usage on stderr, status 2.
+set +e
+"$bin" -nosuchflag >/dev/null 2>"$tmp/flag.err"
+status=$?
+set -e
+[ "$status" = 2 ] || fail "bad flag: status $status"
+grep -q "flag provided but not defined: -nosuchflag" "$tmp/flag.err" || fail "bad flag message"
+grep -q "Usage of zarn:" "$tmp/flag.err" || fail "bad flag usage"
+
+# Window mode (no -serve) claims the data file: a second start on the same
+# file, spelt in other letter case, ends at once with status 0.
+mkdir -p "$tmp/MILL/ZARN DATA"
+start win -data "$data"
+pidw=$pid
+set +e
+timeout 10 "$bin" -data "$(echo "$data" | sed 's/mill/MILL/')" >"$tmp/win2.out" 2>&1
+status=$?
+set -e
+[ "$status" = 0 ] || fail "second window-mode start: status $status"
+[ ! -s "$tmp/win2.out" ] || fail "second window-mode start printed: $(cat "$tmp/win2.out")"
+kill -TERM "$pidw"
+waitgone "$pidw"; [ "$status" = 0 ] || fail "terminate: exit status $status"
+
+echo "1 passed, 0 failed"

@@ -1,0 +1,264 @@
+// The Windows side of the platform layer, on the Win32 API.
+#include "platform/platform.h"
+
+#include <windows.h>
+#include <dbghelp.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zarn::platform {
+
+namespace {
+
+std::wstring wide(std::string_view s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string utf8(std::wstring_view w) {
+  if (w.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+std::string systemMessage(DWORD code) {
+  wchar_t* buf = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::string text = n ? utf8(std::wstring_view(buf, n)) : "error " + std::to_string(code);
+  if (buf) LocalFree(buf);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+    text.pop_back();
+  return text;
+}
+
+Error fileError(const std::string& what, const std::string& path, DWORD code) {
+  ErrorKind kind = ErrorKind::kPlain;
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) kind = ErrorKind::kNotFound;
+  if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) kind = ErrorKind::kExists;
+  return Error{kind, what + " " + path + ": " + systemMessage(code)};
+}
+
+std::string knownFolder(REFKNOWNFOLDERID id) {
+  PWSTR p = nullptr;
+  std::string out;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &p)) && p) out = utf8(p);
+  if (p) CoTaskMemFree(p);
+  return out;
+}
+
+Status writeWith(const std::string& path, std::string_view bytes, DWORD disposition) {
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Unexpected(fileError("open", path, GetLastError()));
+  while (!bytes.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) {
+      DWORD code = GetLastError();
+      CloseHandle(h);
+      return Unexpected(fileError("write", path, code));
+    }
+    bytes.remove_prefix(written);
+  }
+  if (!FlushFileBuffers(h)) {
+    DWORD code = GetLastError();
+    CloseHandle(h);
+    return Unexpected(fileError("sync", path, code));
+  }
+  CloseHandle(h);
+  return {};
+}
+
+HANDLE stopEvent() {
+  static HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
+BOOL WINAPI onConsoleStop(DWORD) {
+  SetEvent(stopEvent());
+  return TRUE;
+}
+
+}  // namespace
+
+LocalTime Now() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+Result<std::string> ProgramPath() {
+  std::vector<wchar_t> buf(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return Unexpected(Fail("cannot locate the program: " + systemMessage(GetLastError())));
+    if (n < buf.size()) return utf8(std::wstring_view(buf.data(), n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string HomeDir() {
+  std::string home = knownFolder(FOLDERID_Profile);
+  if (!home.empty()) return home;
+  wchar_t buf[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(L"USERPROFILE", buf, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? utf8(std::wstring_view(buf, n)) : std::string();
+}
+
+std::string DocumentsDir() { return knownFolder(FOLDERID_Documents); }
+
+std::string CacheDir() { return knownFolder(FOLDERID_LocalAppData); }
+
+bool FolderWritable(const std::string& folder) {
+  std::wstring probe = wide(folder) + L"\\.zarn-write-probe";
+  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+InstanceLock ClaimInstance(std::uint32_t hash) {
+  wchar_t name[32];
+  swprintf(name, 32, L"Local\\ZARN-%08x", hash);
+  // The handle is never closed: the mutex lives as long as the process.
+  HANDLE h = CreateMutexW(nullptr, FALSE, name);
+  DWORD code = GetLastError();
+  if (h && code == ERROR_ALREADY_EXISTS) return InstanceLock::kHeldElsewhere;
+  return h ? InstanceLock::kAcquired : InstanceLock::kFailed;
+}
+
+bool RaiseWindow(std::string_view title) {
+  HWND w = FindWindowW(nullptr, wide(title).c_str());
+  if (!w) return false;
+  if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
+  SetForegroundWindow(w);
+  return true;
+}
+
+void ShowError(std::string_view text) {
+  MessageBoxW(nullptr, wide(text).c_str(), L"ZARN", MB_ICONERROR);
+}
+
+void SetDpiAware() {
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  if (!user) return;
+  auto fn = reinterpret_cast<SetContext>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDpiAwarenessContext")));
+  if (fn) fn(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)));  // per monitor, version 2
+}
+
+void WaitForInterrupt() {
+  SetConsoleCtrlHandler(onConsoleStop, TRUE);
+  WaitForSingleObject(stopEvent(), INFINITE);
+}
+
+void Interrupt() { SetEvent(stopEvent()); }
+
+std::FILE* OpenAppend(const std::string& path) { return _wfopen(wide(path).c_str(), L"ab"); }
+
+std::string StackTrace() {
+  static std::mutex mu;
+  std::lock_guard lock(mu);
+  HANDLE process = GetCurrentProcess();
+  static bool ready = SymInitialize(process, nullptr, TRUE);
+  void* frames[62];
+  USHORT n = CaptureStackBackTrace(0, 62, frames, nullptr);
+  std::string out;
+  alignas(SYMBOL_INFO) char buf[sizeof(SYMBOL_INFO) + 256];
+  for (USHORT i = 0; i < n; ++i) {
+    char line[400];
+    auto* sym = reinterpret_cast<SYMBOL_INFO*>(buf);
+    sym->SizeOfStruct = sizeof(SYMBOL_INFO);
+    sym->MaxNameLen = 255;
+    DWORD64 addr = reinterpret_cast<DWORD64>(frames[i]);
+    if (ready && SymFromAddr(process, addr, nullptr, sym))
+      std::snprintf(line, sizeof line, "%s+0x%llx\n", sym->Name, static_cast<unsigned long long>(addr - sym->Address));
+    else
+      std::snprintf(line, sizeof line, "0x%llx\n", static_cast<unsigned long long>(addr));
+    out += line;
+  }
+  return out;
+}
+
+std::optional<FileID> FileIdentity(const std::string& path) {
+  HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL ok = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  if (!ok) return std::nullopt;
+  return FileID{info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+std::optional<std::uint32_t> ReadAttributes(const std::string& path) {
+  DWORD a = GetFileAttributesW(wide(path).c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return static_cast<std::uint32_t>(a);
+}
+
+Status WriteAttributes(const std::string& path, std::uint32_t attributes) {
+  if (!SetFileAttributesW(wide(path).c_str(), attributes))
+    return Unexpected(fileError("set attributes of", path, GetLastError()));
+  return {};
+}
+
+Result<std::string> ReadFile(const std::string& path) {
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Unexpected(fileError("open", path, GetLastError()));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+      DWORD code = GetLastError();
+      CloseHandle(h);
+      return Unexpected(fileError("read", path, code));
+    }
+    if (n == 0) break;
+    out.append(buf, n);
+  }
+  CloseHandle(h);
+  return out;
+}
+
+Status WriteFileSync(const std::string& path, std::string_view bytes) { return writeWith(path, bytes, CREATE_ALWAYS); }
+
+Status CreateFileExclusive(const std::string& path, std::string_view bytes) {
+  return writeWith(path, bytes, CREATE_NEW);
+}
+
+Status RenameReplace(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return Unexpected(fileError("rename", from, GetLastError()));
+  return {};
+}
+
+Status SyncFile(const std::string& path) {
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Unexpected(fileError("sync", path, GetLastError()));
+  BOOL ok = FlushFileBuffers(h);
+  DWORD code = GetLastError();
+  CloseHandle(h);
+  if (!ok) return Unexpected(fileError("sync", path, code));
+  return {};
+}
+
+// Folder entries reach the disk with the renames themselves (write-through);
+// Windows offers no flush of a folder.
+Status SyncFolder(const std::string&) { return {}; }
+
+}  // namespace zarn::platform

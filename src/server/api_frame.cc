@@ -1,0 +1,49 @@
+// The frame's own endpoints: ping, quit and the close request.
+#include <chrono>
+#include <thread>
+
+#include "server/frame.h"
+
+namespace zarn::server {
+
+namespace {
+
+std::int64_t nowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+Result<Json> apiPing(App& app, Request&) {
+  app.lastPing.store(nowNanos());
+  if (!app.watch) return Json();
+  Json out = Json::object();
+  out["dataVersion"] = app.dataVersion.load();
+  if (app.stale) {
+    out["plantChanged"] = true;
+    out["message"] = plantChangedText(app);
+  }
+  return out;
+}
+
+Result<Json> apiCloseRequest(App& app, Request&) {
+  app.closeAck.store(true);
+  return Json();
+}
+
+Result<Json> apiQuit(App& app, Request&) {
+  if (app.d && app.loggedIn) return Unexpected(MsgError("Please use Logout to close ZARN"));
+  if (app.OnQuit) {
+    // OnQuit shuts the application down, which needs the lock this request
+    // holds; it runs later, after this answer has gone out.
+    std::thread([quit = app.OnQuit] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      quit();
+    }).detach();
+  }
+  return Json();
+}
+
+}  // namespace zarn::server

@@ -1,0 +1,68 @@
+#include "server/app.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "base/crypto.h"
+#include "base/log.h"
+#include "base/path.h"
+#include "server/frame.h"
+#include "server/http.h"
+
+namespace zarn::server {
+
+App::App() = default;
+
+App::~App() = default;
+
+Result<std::unique_ptr<App>> NewWith(Options opts) {
+  auto app = std::make_unique<App>();
+  app->DataPath = opts.DataPath;
+  app->BaseDir = Utf8(FsPath(opts.DataPath).parent_path());
+  app->ui = opts.ui;
+  app->fixedFolders = opts.fixedFolders;
+  app->watch = opts.watch;
+  app->folders = std::move(opts.folders);
+  app->note = std::move(opts.note);
+  app->deviceDir = std::move(opts.deviceDir);
+
+  auto token = RandomHex(16);
+  if (!token) return Unexpected(token.error());
+  app->Token = std::move(*token);
+  auto tag = RandomHex(4);
+  if (!tag) return Unexpected(tag.error());
+  app->saveTag = std::move(*tag);
+
+  std::lock_guard lock(app->mu);
+  if (auto s = load(*app); !s) return Unexpected(s.error());
+  useDevicePlant(*app);
+  return app;
+}
+
+Result<std::string> Start(App& app, const std::string& address) {
+  auto s = Listen(address, routes(app));
+  if (!s) return Unexpected(s.error());
+  app.srv = std::move(*s);
+  return "http://" + ListenAddress(*app.srv) + "/?t=" + app.Token;
+}
+
+void AutoLogin(App&) {}
+
+bool CloseAcked(const App& app) { return app.closeAck.load(); }
+
+void ResetCloseAck(App& app) { app.closeAck.store(false); }
+
+void WaitIdle(App& app, std::shared_future<void> done, std::chrono::nanoseconds idle) {
+  for (;;) {
+    if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return;
+    std::int64_t last = app.lastPing.load();
+    if (last == 0) continue;
+    std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    if (now - last > idle.count()) return;
+  }
+}
+
+}  // namespace zarn::server

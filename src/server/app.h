@@ -1,0 +1,134 @@
+// The local API server: the application object that holds the whole state of
+// a running program, its creation and start, and the host operations.
+#ifndef ZARN_SERVER_APP_H_
+#define ZARN_SERVER_APP_H_
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/embedded.h"
+#include "base/error.h"
+#include "model/data.h"
+#include "platform/platform.h"
+#include "server/http.h"
+
+namespace zarn::server {
+
+// The folder callbacks that the host gives the server (what the desktop
+// start-up puts in each is decided there). Absent callbacks are empty.
+struct FolderHooks {
+  std::string Device;     // how this device is named in messages
+  std::string Local;      // the device's own ZARN folder
+  std::string LocalData;  // the device's own data file; empty: Local/ZARN DATA/ZARN Data.zarn
+  bool LocalFixed = false;
+  std::function<Result<std::string>()> Choose;
+  std::function<Status(const std::string& folder)> Use;
+  std::function<std::string(const std::string& path)> Name;
+  std::function<void(const std::string& path)> Fetch;
+  std::function<std::pair<std::string, std::string>()> Cloud;
+  std::function<std::string()> Kept;
+  std::function<std::function<Status()>()> Snapshot;
+  std::function<void(const std::string& folder)> Opened;
+};
+
+// The start options that the host hands to NewWith.
+struct Options {
+  std::string DataPath;  // absolute path of the data file
+  FileTree ui;           // the screen files
+  bool fixedFolders = false;
+  bool watch = false;
+  std::shared_ptr<FolderHooks> folders;  // null: no ZARN FOLDER features
+  std::string note;
+  std::string deviceDir;
+};
+
+// Signature of the data file as last read or written.
+struct FileSig {
+  std::int64_t size = 0;
+  std::int64_t mod = 0;  // modification time, nanoseconds since 1970; 0 when unknown
+  std::string sum;       // SHA-256 of the bytes
+  std::optional<platform::FileID> info;
+};
+
+// The plant in use as last seen.
+struct PlantRef {
+  std::int64_t n = 0;  // plant number from 1; 0 = none
+  std::string id;
+};
+
+
+// The application object. One per process; every field other than the atomics
+// is touched only while mu is held.
+struct App {
+  std::mutex mu;
+  std::unique_ptr<model::Data> d;  // null while there is no data file yet
+  std::string DataPath;
+  std::string BaseDir;
+  std::string Token;
+  FileTree ui;
+  HttpServerPtr srv;
+  std::function<void()> OnQuit;
+  bool dbOpen = false;
+  bool loggedIn = false;
+  bool pwChange = false;
+  std::atomic<bool> closeAck{false};
+  std::atomic<std::int64_t> lastPing{0};
+  bool fixedFolders = false;
+  bool watch = false;
+  FileSig sig;
+  std::atomic<std::int64_t> dataVersion{0};
+  std::shared_ptr<FolderHooks> folders;
+  std::string note;
+  std::string saveTag;
+  std::string sigFolders[2];
+  std::int64_t sigPlant[2] = {0, 0};
+  PlantRef inUse;
+  PlantRef noted;
+  bool stale = false;
+  std::string deviceDir;
+  bool newer = false;
+
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+};
+
+// Builds the application object: takes the options, makes the token and the
+// save tag from the secure random source, and reads the data file. Fails when
+// the random source or the data file fails.
+[[nodiscard]] Result<std::unique_ptr<App>> NewWith(Options opts);
+
+// Listens on the address ("host:port"; empty means 127.0.0.1:0) and serves in
+// the background. Returns the start address "http://host:port/?t=<token>".
+[[nodiscard]] Result<std::string> Start(App& app, const std::string& address);
+
+// Saves the data (or keeps an unsaved copy when that fails) and closes the
+// HTTP server. Waits for requests in flight. Safe to call more than once.
+void Shutdown(App& app);
+
+// Checks that the data file at path can be read: waits up to 3 seconds for a
+// file that is still arriving. Fails with the reader's error, or with "its data
+// file (ZARN DATA › ZARN Data.zarn) is not there" when none came.
+[[nodiscard]] Status CheckDataFile(const std::string& path);
+
+// Does nothing in this program: a development hook for screen tests.
+void AutoLogin(App& app);
+
+bool CloseAcked(const App& app);
+void ResetCloseAck(App& app);
+
+// Blocks until done is ready, or until a ping has been seen and more than idle
+// has passed since the last one. Before the first ping it waits for done only.
+void WaitIdle(App& app, std::shared_future<void> done, std::chrono::nanoseconds idle);
+
+}  // namespace zarn::server
+
+#endif  // ZARN_SERVER_APP_H_

@@ -1,0 +1,114 @@
+// The frame around every API handler: route table, token check, answer
+// envelope, application lock, login gate, guards and request bodies.
+// Implementation details of the server module, shared by its source files.
+#ifndef ZARN_SERVER_FRAME_H_
+#define ZARN_SERVER_FRAME_H_
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "server/app.h"
+#include "server/http.h"
+
+namespace zarn::server {
+
+// Values that answers carry; keys keep the order in which they were set.
+using Json = nlohmann::ordered_json;
+
+// An API handler: reads the request, returns a value to encode (null when
+// absent) or an error.
+using ApiFunc = std::function<Result<Json>(App&, Request&)>;
+
+struct Route {
+  std::string Method;  // "GET" routes also answer HEAD
+  std::string Path;
+  ApiFunc Handler;
+  bool Unlocked = false;  // runs outside the application lock (callUnlocked)
+};
+
+// The API routes whose handlers exist.
+std::vector<Route> routeTable(const App& app);
+
+// The request handler of the whole server: the API routes (plus extra ones,
+// which tests use) and the screen files for every other path.
+HttpHandler routes(App& app, std::vector<Route> extra = {});
+
+// Token check, then the inner step, then the envelope.
+Response answer(App& app, Request& r, const std::function<Result<Json>()>& inner);
+
+// Run a handler under the application lock, or outside it (the handler takes
+// the lock itself around its reads of the application state).
+Result<Json> call(App& app, const std::string& route, const ApiFunc& h, Request& r);
+Result<Json> callUnlocked(App& app, const std::string& route, const ApiFunc& h, Request& r);
+
+// The login gate: absent when the route may run, else "Please Login First".
+Status gate(const App& app, std::string_view route);
+
+// A request body: one JSON object whose keys are matched to fields without
+// regard to letter case.
+struct Body {
+  nlohmann::json Value;  // an object (empty for a null body)
+};
+
+// Reads and parses the request body. An empty body fails with "EOF"; a
+// malformed one with the parser's text; a value other than an object or null
+// with "cannot read the request: <kind> is not an object".
+[[nodiscard]] Result<Body> readJSON(Request& r);
+
+// Field readers: a missing key or null leaves out unchanged; a value of the
+// wrong JSON type fails with a message naming the key.
+[[nodiscard]] Status field(const Body& b, std::string_view key, std::string& out);
+[[nodiscard]] Status field(const Body& b, std::string_view key, std::int64_t& out);
+[[nodiscard]] Status field(const Body& b, std::string_view key, double& out);
+[[nodiscard]] Status field(const Body& b, std::string_view key, std::optional<double>& out);
+[[nodiscard]] Status field(const Body& b, std::string_view key, bool& out);
+
+// The value under a key matched without regard to case (an exact match wins),
+// or null when there is none.
+const nlohmann::json* lookup(const Body& b, std::string_view key);
+
+// Guards: absent, or the refusal for the user.
+Status needData(const App& app);
+Status needStore(const App& app);
+Status dbGuard(const App& app);
+
+// Today's local date as dd-mm-yyyy.
+std::string today();
+
+// Returns the screen file at a URL path: its bytes and content type, or a
+// not-found error.
+struct StaticAnswer {
+  std::string_view Bytes;
+  std::string ContentType;
+};
+[[nodiscard]] Result<StaticAnswer> StaticFile(FileTree files, std::string_view urlPath);
+
+// The frame's own endpoints.
+Result<Json> apiPing(App& app, Request& r);
+Result<Json> apiQuit(App& app, Request& r);
+Result<Json> apiCloseRequest(App& app, Request& r);
+
+// Hooks of the request path that come from persistence and the plant of the
+// device.
+void refresh(App& app);
+void followPlant(App& app, bool before);
+Status plantGate(App& app, std::string_view route);
+std::string plantChangedText(const App& app);
+void useDevicePlant(App& app);
+
+// Persistence: the first read of the data file, and saving.
+[[nodiscard]] Status load(App& app);
+[[nodiscard]] Status save(App& app);
+void setFolders(App& app);
+[[nodiscard]] Status renameRetry(const std::string& from, const std::string& to);
+
+}  // namespace zarn::server
+
+#endif  // ZARN_SERVER_FRAME_H_

@@ -1,0 +1,99 @@
+#include "server/paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <vector>
+
+#include "base/path.h"
+#include "platform/platform.h"
+
+namespace zarn::server {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSep = " \xe2\x80\xba ";  // " › "
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
+
+std::vector<std::string> splitParts(std::string_view s, std::string_view seps) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i <= s.size()) {
+    std::size_t j = s.find_first_of(seps, i);
+    if (j == std::string_view::npos) j = s.size();
+    if (j > i) parts.emplace_back(s.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
+std::string joinParts(const std::vector<std::string>& parts, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < parts.size(); ++i) {
+    if (!out.empty()) out += kSep;
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Clean(const std::string& path) {
+  if (path.empty()) return ".";
+  std::string s = Utf8(FsPath(path).lexically_normal());
+  while (s.size() > 1 && (s.back() == '/' || s.back() == '\\') && !(s.size() == 3 && s[1] == ':')) s.pop_back();
+  return s.empty() ? "." : s;
+}
+
+std::string FolderOf(const std::string& dataPath) {
+  fs::path p = FsPath(Clean(dataPath));
+  return Utf8(p.parent_path().parent_path());
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+  if (blank(a) || blank(b)) return false;
+  std::string ca = Clean(a), cb = Clean(b);
+  if (ca == cb || lower(ca) == lower(cb)) return true;
+  auto ia = platform::FileIdentity(ca), ib = platform::FileIdentity(cb);
+  return ia && ib && *ia == *ib;
+}
+
+std::string Display(std::string_view path) {
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  struct Marker {
+    std::string_view text, label;
+    bool account;
+  };
+  static constexpr Marker kMarkers[] = {
+      {"/Mobile Documents/com~apple~CloudDocs", "iCloud Drive", false},
+      {"/Library/CloudStorage/OneDrive-", "OneDrive", true},
+      {"/Library/CloudStorage/GoogleDrive-", "Google Drive", true},
+      {"/OneDrive", "OneDrive", false},
+      {"/iCloudDrive", "iCloud Drive", false},
+  };
+  for (const Marker& m : kMarkers) {
+    std::size_t at = p.find(m.text);
+    if (at == std::string::npos) continue;
+    std::string rest = p.substr(at + m.text.size());
+    if (m.account) {
+      std::size_t slash = rest.find('/');
+      rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    std::vector<std::string> parts = splitParts(rest, "/");
+    parts.insert(parts.begin(), std::string(m.label));
+    return joinParts(parts, 0);
+  }
+  std::vector<std::string> parts = splitParts(path, "/\\");
+  return joinParts(parts, parts.size() > 3 ? parts.size() - 3 : 0);
+}
+
+}  // namespace zarn::server

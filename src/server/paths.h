@@ -1,0 +1,28 @@
+// Path rules shared by persistence, the folder endpoints and the start-up.
+#ifndef ZARN_SERVER_PATHS_H_
+#define ZARN_SERVER_PATHS_H_
+
+#include <string>
+#include <string_view>
+
+namespace zarn::server {
+
+// The ZARN folder of a data file: the parent of the data file's folder.
+std::string FolderOf(const std::string& dataPath);
+
+// True when both are not blank and name the same place: the cleaned paths are
+// equal, equal without regard to letter case, or the same file on disk.
+bool SamePath(const std::string& a, const std::string& b);
+
+// The lexically cleaned form of a path (no "." or "..", no repeated or
+// trailing separators).
+std::string Clean(const std::string& path);
+
+// The display name of a folder: for a folder on a cloud drive the drive's
+// label and the parts below it, otherwise its last three parts, joined with
+// " › ".
+std::string Display(std::string_view path);
+
+}  // namespace zarn::server
+
+#endif  // ZARN_SERVER_PATHS_H_

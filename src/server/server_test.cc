@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <stdexcept>
+#include <vector>
+
+#include "base/crypto.h"
+#include "server/app.h"
+#include "server/frame.h"
+#include "server/http.h"
+
+namespace zarn::embedded {
+FileTree TestUI();
+}
+
+namespace zarn::server {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace fs = std::filesystem;
+using tcp = net::ip::tcp;
+
+struct Reply {
+  int status = 0;
+  std::string contentType;
+  std::string cacheControl;
+  std::string body;
+  nlohmann::json json() const { return nlohmann::json::parse(body); }
+};
+
+// A test server: the real App on 127.0.0.1 port 0 with a temporary data
+// folder, plus a few routes that only tests have.
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zarn-server-" +
+                                        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                        "-" + RandomHex(4).value_or("x"));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "ZARN DATA");
+  }
+  void TearDown() override {
+    if (app_) Shutdown(*app_);
+    app_.reset();
+    fs::remove_all(dir_);
+  }
+
+  std::string dataPath() const { return (dir_ / "ZARN DATA" / "ZARN Data.zarn").string(); }
+
+  void writeData(const std::string& text) { std::ofstream(dataPath()) << text; }
+
+  void start(bool watch = false) {
+    Options o;
+    o.DataPath = dataPath();
+    o.ui = embedded::TestUI();
+    o.watch = watch;
+    auto app = NewWith(std::move(o));
+    ASSERT_TRUE(app.has_value()) << app.error().Text;
+    app_ = std::move(*app);
+    std::vector<Route> extra = {
+        {"POST", "/api/test/boom", [](App&, Request&) -> Result<Json> {
+           std::vector<int> v;
+           return Json(v.at(3));
+         }},
+        {"POST", "/api/test/echo", [](App&, Request& r) -> Result<Json> {
+           auto b = readJSON(r);
+           if (!b) return Unexpected(b.error());
+           std::string name;
+           double rate = 0;
+           if (auto s = field(*b, "name", name); !s) return Unexpected(s.error());
+           if (auto s = field(*b, "rate", rate); !s) return Unexpected(s.error());
+           return Json{{"name", name}, {"rate", rate}};
+         }},
+        {"GET", "/api/test/gated", [](App&, Request& r) -> Result<Json> { return Json(r.Param("x")); }},
+        {"GET", "/api/test/store", [](App& a, Request&) -> Result<Json> {
+           if (auto s = needStore(a); !s) return Unexpected(s.error());
+           return Json("ok");
+         }},
+    };
+    auto s = Listen("127.0.0.1:0", routes(*app_, std::move(extra)));
+    ASSERT_TRUE(s.has_value()) << s.error().Text;
+    app_->srv = std::move(*s);
+    std::string addr = ListenAddress(*app_->srv);
+    port_ = addr.substr(addr.rfind(':') + 1);
+  }
+
+  Reply send(http::verb method, const std::string& target, const std::string& body, const std::string* token,
+             std::vector<std::pair<std::string, std::string>> headers = {}) {
+    net::io_context ioc;
+    tcp::resolver resolver(ioc);
+    beast::tcp_stream stream(ioc);
+    stream.connect(resolver.resolve("127.0.0.1", port_));
+    http::request<http::string_body> req{method, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    if (token) req.set("X-ZARN-Token", *token);
+    for (auto& [k, v] : headers) req.set(k, v);
+    req.body() = body;
+    req.prepare_payload();
+    http::write(stream, req);
+    beast::flat_buffer buf;
+    http::response_parser<http::string_body> res;
+    res.body_limit(1 << 20);
+    if (method == http::verb::head) res.skip(true);
+    http::read(stream, buf, res);
+    Reply r;
+    r.status = res.get().result_int();
+    r.contentType = std::string(res.get()[http::field::content_type]);
+    r.cacheControl = std::string(res.get()[http::field::cache_control]);
+    r.body = res.get().body();
+    beast::error_code ec;
+    stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    return r;
+  }
+  Reply post(const std::string& target, const std::string& body = "") {
+    return send(http::verb::post, target, body, &app_->Token);
+  }
+  Reply get(const std::string& target) { return send(http::verb::get, target, "", &app_->Token); }
+
+  fs::path dir_;
+  std::unique_ptr<App> app_;
+  std::string port_;
+};
+
+TEST_F(ServerTest, TokenIsRequiredForEveryApiRoute) {
+  start();
+  std::string wrong = app_->Token;
+  wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+  const std::string empty;
+  struct Case {
+    const char* name;
+    const std::string* token;
+  } cases[] = {{"missing", nullptr}, {"wrong", &wrong}, {"empty", &empty}};
+  for (const auto& c : cases) {
+    for (const char* route : {"/api/ping", "/api/quit", "/api/close-request"}) {
+      Reply r = send(http::verb::post, route, "", c.token);
+      EXPECT_EQ(r.status, 403) << c.name << " " << route;
+      EXPECT_EQ(r.body, "forbidden\n") << c.name << " " << route;
+    }
+  }
+  EXPECT_FALSE(CloseAcked(*app_));
+  EXPECT_EQ(app_->lastPing.load(), 0);
+}
+
+TEST_F(ServerTest, PingAnswersTheEnvelope) {
+  start();
+  Reply r = post("/api/ping");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.contentType, "application/json; charset=utf-8");
+  EXPECT_EQ(r.cacheControl, "no-store");
+  EXPECT_EQ(r.body, "{\"ok\":true,\"data\":null}\n");
+  EXPECT_NE(app_->lastPing.load(), 0);
+}
+
+TEST_F(ServerTest, PingWithWatchCarriesTheDataVersion) {
+  start(true);
+  app_->dataVersion = 3;
+  EXPECT_EQ(post("/api/ping").json(), nlohmann::json::parse(R"({"ok":true,"data":{"dataVersion":3}})"));
+  app_->stale = true;
+  auto j = post("/api/ping").json();
+  EXPECT_EQ(j["data"]["plantChanged"], true);
+  EXPECT_NE(j["data"]["message"].get<std::string>().find("changed by ZARN on your other device"), std::string::npos);
+}
+
+TEST_F(ServerTest, StaticFilesAreServedWithoutToken) {
+  start();
+  const std::string index = "<!doctype html>\n<title>ZARN test</title>\n";
+  struct Case {
+    const char* path;
+    int status;
+    const char* type;
+    const char* body;
+  } cases[] = {
+      {"/", 200, "text/html; charset=utf-8", index.c_str()},
+      {"/index.html", 200, "text/html; charset=utf-8", index.c_str()},
+      {"/../index.html", 200, "text/html; charset=utf-8", index.c_str()},
+      {"/js/../../index.html", 200, "text/html; charset=utf-8", index.c_str()},
+      {"/js/app.js", 200, "text/javascript; charset=utf-8", "export {};\n"},
+      {"/css/app.css", 200, "text/css; charset=utf-8", "body{}\n"},
+      {"/js/missing.js", 404, "text/plain; charset=utf-8", "404 page not found\n"},
+      {"/js", 404, "text/plain; charset=utf-8", "404 page not found\n"},
+      {"/api/no-such-route", 404, "text/plain; charset=utf-8", "404 page not found\n"},
+      {"/api/ping", 404, "text/plain; charset=utf-8", "404 page not found\n"},  // GET has no route
+  };
+  for (const auto& c : cases) {
+    Reply r = send(http::verb::get, c.path, "", nullptr);
+    EXPECT_EQ(r.status, c.status) << c.path;
+    EXPECT_EQ(r.contentType, c.type) << c.path;
+    EXPECT_EQ(r.body, c.body) << c.path;
+    if (c.status == 200) {
+      EXPECT_EQ(r.cacheControl, "no-store") << c.path;
+    }
+  }
+  Reply head = send(http::verb::head, "/index.html", "", nullptr);
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.body, "");
+}
+
+TEST_F(ServerTest, ContentTypesFollowTheExtension) {
+  static const EmbeddedFile files[] = {
+      {"a.PNG", "x"}, {"b.svg", "x"}, {"c.ico", "x"}, {"d.json", "x"}, {"e.woff2", "x"},
+      {"f.woff", "x"}, {"g.ttf", "x"}, {"h.otf", "x"}, {"i.bin", "x"}, {"dir.v1/noext", "x"},
+  };
+  struct Case {
+    const char* name;
+    const char* type;
+  } cases[] = {
+      {"a.PNG", "image/png"},  {"b.svg", "image/svg+xml"}, {"c.ico", "image/x-icon"},
+      {"d.json", "application/json"}, {"e.woff2", "font/woff2"}, {"f.woff", "font/woff"},
+      {"g.ttf", "font/ttf"},   {"h.otf", "font/otf"},      {"i.bin", "application/octet-stream"},
+      {"dir.v1/noext", "application/octet-stream"},
+  };
+  for (const auto& c : cases) {
+    auto f = StaticFile(FileTree(files), c.name);
+    ASSERT_TRUE(f.has_value()) << c.name;
+    EXPECT_EQ(f->ContentType, c.type) << c.name;
+  }
+}
+
+TEST_F(ServerTest, UnexpectedFailureIsAnsweredAndTheServerGoesOn) {
+  start();
+  auto j = post("/api/test/boom").json();
+  EXPECT_EQ(j["ok"], false);
+  EXPECT_EQ(j["error"].get<std::string>().rfind("program error in /api/test/boom: ", 0), 0u) << j;
+  // The lock was released: the next request is served.
+  EXPECT_EQ(post("/api/ping").json()["ok"], true);
+}
+
+TEST_F(ServerTest, RequestBodiesAreReadWithoutRegardToCase) {
+  start();
+  struct Case {
+    const char* name;
+    const char* body;
+    const char* want;  // the whole envelope
+  } cases[] = {
+      {"exact keys", R"({"name":"Maize","rate":42.5})", R"({"ok":true,"data":{"name":"Maize","rate":42.5}})"},
+      {"other case", R"({"NAME":"Maize","Rate":1})", R"({"ok":true,"data":{"name":"Maize","rate":1.0}})"},
+      {"unknown keys ignored", R"({"name":"x","other":[1,2]})", R"({"ok":true,"data":{"name":"x","rate":0.0}})"},
+      {"null body", "null", R"({"ok":true,"data":{"name":"","rate":0.0}})"},
+      {"empty body", "", R"({"ok":false,"error":"EOF"})"},
+      {"blank body", "  \n", R"({"ok":false,"error":"EOF"})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(post("/api/test/echo", c.body).json(), nlohmann::json::parse(c.want)) << c.name;
+  }
+  for (const char* bad : {"{", "{\"name\":", "[1,2]", "\"text\"", R"({"rate":"12"})", R"({"name":5})", "\xff\xfe"}) {
+    auto j = post("/api/test/echo", bad).json();
+    EXPECT_EQ(j["ok"], false) << bad;
+    EXPECT_FALSE(j["error"].get<std::string>().empty()) << bad;
+  }
+}
+
+TEST_F(ServerTest, LoginGateDependsOnData) {
+  start();  // no data file: every routed request passes
+  EXPECT_EQ(get("/api/test/gated?x=a%20b").json(), nlohmann::json::parse(R"({"ok":true,"data":"a b"})"));
+  EXPECT_EQ(get("/api/test/store").json()["message"], "Please import the data of your ZARN file first.");
+  Shutdown(*app_);
+  app_.reset();
+
+  writeData(R"({"format":"ZARN data","version":4})");
+  start();
+  EXPECT_EQ(get("/api/test/gated").json(), nlohmann::json::parse(R"({"ok":false,"message":"Please Login First"})"));
+  EXPECT_EQ(post("/api/ping").json()["ok"], true);
+  EXPECT_EQ(post("/api/close-request").json()["ok"], true);
+  app_->loggedIn = true;
+  EXPECT_EQ(get("/api/test/gated?x=1").json()["data"], "1");
+}
+
+TEST_F(ServerTest, GateTable) {
+  start();
+  writeData(R"({"format":"ZARN data","version":4})");
+  App& a = *app_;
+  a.d = std::make_unique<model::Data>();
+  struct Case {
+    const char* route;
+    bool allowed;
+  } cases[] = {
+      {"POST /api/ping", true},          {"POST /api/quit", true},        {"GET /api/session", true},
+      {"POST /api/close-request", true}, {"POST /api/login", true},       {"POST /api/login/change", true},
+      {"POST /api/login/forgot", true},  {"GET /api/home", false},        {"POST /api/logout", false},
+      {"GET /api/login", false},         {"POST /api/formulation/new", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gate(a, c.route).has_value(), c.allowed) << c.route;
+}
+
+TEST_F(ServerTest, CloseRequestIsAcknowledged) {
+  start();
+  EXPECT_FALSE(CloseAcked(*app_));
+  EXPECT_EQ(post("/api/close-request").body, "{\"ok\":true,\"data\":null}\n");
+  EXPECT_TRUE(CloseAcked(*app_));
+  ResetCloseAck(*app_);
+  EXPECT_FALSE(CloseAcked(*app_));
+}
+
+TEST_F(ServerTest, QuitCallsOnQuitAfterAnswering) {
+  start();
+  std::promise<void> quit;
+  app_->OnQuit = [&quit] { quit.set_value(); };
+  EXPECT_EQ(post("/api/quit").json()["ok"], true);
+  EXPECT_EQ(quit.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST_F(ServerTest, QuitIsRefusedWhileLoggedInWithData) {
+  writeData(R"({"format":"ZARN data","version":4})");
+  start();
+  bool called = false;
+  app_->OnQuit = [&called] { called = true; };
+  app_->loggedIn = true;
+  EXPECT_EQ(post("/api/quit").json(),
+            nlohmann::json::parse(R"({"ok":false,"message":"Please use Logout to close ZARN"})"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(called);
+}
+
+TEST_F(ServerTest, OversizedRequestsAreRefused) {
+  start();
+  // The body is refused from its declared length, before it is sent.
+  Reply big = send(http::verb::post, "/api/test/echo", "{}", &app_->Token,
+                   {{"Content-Length", std::to_string(kMaxBodyBytes + 1)}});
+  EXPECT_EQ(big.status, 200);
+  EXPECT_EQ(big.json(), nlohmann::json::parse(R"({"ok":false,"error":"request body too large"})"));
+  // Without the token the body is never read.
+  Reply anon = send(http::verb::post, "/api/test/echo", "{}", nullptr,
+                    {{"Content-Length", std::to_string(kMaxBodyBytes + 1)}});
+  EXPECT_EQ(anon.status, 403);
+  Reply header = send(http::verb::post, "/api/ping", "", &app_->Token,
+                      {{"X-Filler", std::string(kMaxHeaderBytes, 'a')}});
+  EXPECT_EQ(header.status, 431);
+  EXPECT_EQ(post("/api/ping").json()["ok"], true);
+}
+
+TEST_F(ServerTest, NewWithMakesTokenAndSaveTag) {
+  start();
+  EXPECT_EQ(app_->Token.size(), 32u);
+  EXPECT_EQ(app_->Token.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(app_->saveTag.size(), 8u);
+  EXPECT_EQ(app_->BaseDir, (dir_ / "ZARN DATA").string());
+  EXPECT_EQ(app_->d, nullptr);
+}
+
+TEST_F(ServerTest, NewWithRefusesABadDataFileAndLeavesIt) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* want;  // a part of the error
+  } cases[] = {
+      {"not json", "this is not json", "ZARN Data.zarn: "},
+      {"other format", R"({"format":"zarn data","version":4})", "not a ZARN data file"},
+      {"newer", R"({"format":"ZARN data","version":5})", "newer version of ZARN"},
+  };
+  for (const auto& c : cases) {
+    writeData(c.text);
+    Options o;
+    o.DataPath = dataPath();
+    auto app = NewWith(std::move(o));
+    ASSERT_FALSE(app.has_value()) << c.name;
+    EXPECT_NE(app.error().Text.find(c.want), std::string::npos) << c.name << ": " << app.error().Text;
+    std::ifstream in(dataPath());
+    std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(back, c.text) << c.name;
+  }
+}
+
+TEST_F(ServerTest, ShutdownWithUnchangedDataWritesNothing) {
+  writeData(R"({"format":"ZARN data","version":4})");
+  start();
+  ASSERT_NE(app_->d, nullptr);
+  // The first save writes the repaired data once; a second finds it unchanged.
+  {
+    std::lock_guard lock(app_->mu);
+    ASSERT_TRUE(save(*app_).has_value());
+  }
+  auto first = fs::last_write_time(dataPath());
+  std::string written;
+  {
+    std::ifstream in(dataPath());
+    written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_TRUE(fs::exists(dataPath() + ".bak"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Shutdown(*app_);
+  std::ifstream in(dataPath());
+  std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(after, written);
+  EXPECT_EQ(fs::last_write_time(dataPath()), first);
+  // The device-local folders were placed beside the data folder.
+  EXPECT_TRUE(fs::is_directory(dir_ / "FEED STORE"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "BACKUP"));
+}
+
+}  // namespace
+}  // namespace zarn::server
