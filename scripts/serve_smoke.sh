@@ -97,4 +97,4 @@ set -e
 kill -TERM "$pidw"
 waitgone "$pidw"; [ "$status" = 0 ] || fail "terminate: exit status $status"
 
-echo "1 passed, 0 failed"
+echo "serve smoke: ok"
