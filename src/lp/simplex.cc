@@ -227,6 +227,7 @@ void setUp(SolverState& s, const Problem& p) {
   s.Y.resize(m);
   s.Dot.resize(s.Total);
   s.Alpha.resize(m);
+  s.RowAlpha.resize(s.Total);
   s.Col.resize(m);
   s.Nz.resize(m);
   s.Work.resize(static_cast<size_t>(m) * 2 * m);
@@ -432,6 +433,127 @@ const double ar = std::abs(alpha[r]), al = std::abs(alpha[leave]);
   return Status::kIterationLimit;
 }
 
+// How far a basic value may lie beyond its bound before the final check
+// counts it as out of bounds: a little more than the drift of the updates.
+double outside(double bound) { return 1e-9 * std::max(1.0, std::abs(bound)); }
+
+// The row position whose basic column lies furthest outside its bounds, or
+// -1 when every basic value is within them; *bound gets the bound it misses.
+int worstBasic(const SolverState& s, double* bound) {
+  int worst = -1;
+  double most = 0;
+  for (int r = 0; r < s.M; ++r) {
+    const int b = s.Head[r];
+    const double v = s.Val[b], lo = s.Lo[b], hi = s.Hi[b];
+    double miss, f;
+    if (v < lo - outside(lo)) {
+      miss = lo - v;
+      f = lo;
+    } else if (v > hi + outside(hi)) {
+      miss = v - hi;
+      f = hi;
+    } else {
+      continue;
+    }
+    if (miss > most) {
+      most = miss;
+      worst = r;
+      *bound = f;
+    }
+  }
+  return worst;
+}
+
+// One dual simplex step: the basic column of row position r leaves at the
+// bound f it misses, and the column entering is the one whose reduced cost
+// reaches zero first, so that every reduced cost keeps its sign. False when
+// no column can move the basic column toward f.
+bool dualStep(SolverState& s, const double* cost, int r, double f) {
+  const int m = s.M;
+  double* y = s.Y.data();
+  double* d = s.Dot.data();
+  double* a = s.RowAlpha.data();
+  internal::Duals(s, cost, y);
+  internal::ReducedCosts(s, cost, y, d);
+  const double* rho = s.Inv.data() + static_cast<size_t>(r) * m;
+  const int b = s.Head[r];
+  const double need = f > s.Val[b] ? 1.0 : -1.0;  // the way b must move
+
+  // Row r of the inverse times every column that may move in the way that
+  // carries b toward f; 0 for the others.
+  double biggest = 0;
+  for (int j = 0; j < s.Total; ++j) {
+    a[j] = 0;
+    if (s.Pos[j] >= 0 || s.Lo[j] == s.Hi[j]) continue;
+    double v;
+    if (j < s.N) {
+      const double* col = s.ACol.data() + static_cast<size_t>(j) * m;
+      v = 0;
+      for (int k = 0; k < m; ++k) v += rho[k] * col[k];
+    } else {
+      internal::Column(s, j, s.Col.data());
+      const int row = j < s.N + m ? j - s.N : s.ArtRow[j - s.N - m];
+      v = rho[row] * s.Col[row];
+    }
+    // b changes by -v per unit increase of column j.
+    const bool up = -v * need > 0;
+    const bool free = std::isinf(s.Lo[j]) && std::isinf(s.Hi[j]);
+    if (v == 0 || !(free || (up ? s.Val[j] < s.Hi[j] - 1e-9 : s.Val[j] > s.Lo[j] + 1e-9))) continue;
+    a[j] = v;
+    biggest = std::max(biggest, std::abs(v));
+  }
+  // The smallest ratio of reduced cost to pivot among pivots not tiny beside
+  // the largest; on ties the larger pivot.
+  int q = -1;
+  double best = kInf;
+  for (int j = 0; j < s.Total; ++j) {
+    const double v = std::abs(a[j]);
+    if (v == 0 || v < 1e-7 * biggest) continue;
+    const bool up = -a[j] * need > 0;
+    const double ratio = std::max(0.0, up ? d[j] : -d[j]) / v;
+    if (ratio < best - 1e-12 || (ratio <= best + 1e-12 && v > std::abs(a[q]))) {
+      q = j;
+      best = ratio;
+    }
+  }
+  if (q < 0) return false;
+
+  double* alpha = s.Alpha.data();
+  internal::Ftran(s, q, alpha);
+  const double step = (s.Val[b] - f) / alpha[r];
+  s.Val[q] += step;
+  for (int l = 0; l < m; ++l) {
+    if (alpha[l] != 0) s.Val[s.Head[l]] -= step * alpha[l];
+  }
+  s.Val[b] = f;
+  pivot(s, r, q, alpha);
+  s.Fresh = false;
+  ++s.Iterations;
+  return true;
+}
+
+constexpr int kSettleRounds = 8;
+
+// A run whose "optimal" end is checked on the fresh inverse it ends with:
+// reduced costs are already priced there, and a basic value that drifted
+// outside its bounds is brought back by dual steps, after which the run
+// goes on.
+Status settle(SolverState& s, const double* cost) {
+  for (int round = 0;; ++round) {
+    const Status st = run(s, cost);
+    if (st != Status::kOptimal || round == kSettleRounds) return st;
+    double f = 0;
+    int r = worstBasic(s, &f);
+    bool moved = false;
+    for (int step = 0; r >= 0 && step < s.M && s.Iterations < kIterationLimit; ++step) {
+      if (!dualStep(s, cost, r, f)) break;
+      moved = true;
+      r = worstBasic(s, &f);
+    }
+    if (!moved) return st;
+  }
+}
+
 Result assemble(SolverState& s, const Problem& p, Status status) {
   // Reinverting a basis that was just reinverted, with no move since, gives
   // the same inverse and values again; skip the work.
@@ -519,7 +641,7 @@ std::string_view String(Status s) {
   if (s.Total > n1) {
     std::vector<double> phase1(s.Total, 0.0);
     std::fill(phase1.begin() + n1, phase1.end(), 1.0);
-    const Status st = run(s, phase1.data());
+    const Status st = settle(s, phase1.data());
     if (st == Status::kIterationLimit) return assemble(s, p, st);
     double left = 0, scale = 1;
     for (int j = n1; j < s.Total; ++j) left += s.Val[j];
@@ -533,7 +655,7 @@ std::string_view String(Status s) {
     }
     s.Fresh = false;
   }
-  return assemble(s, p, run(s, s.Cost.data()));
+  return assemble(s, p, settle(s, s.Cost.data()));
 }
 
 }  // namespace zarn::lp

@@ -150,6 +150,21 @@ TEST(Solve, TinyValuesAreStoredAsZero) {
   EXPECT_EQ(r->RowAct[0], 0.0);
 }
 
+TEST(Solve, OptimalEndBringsADriftedRowBackWithinItsBounds) {
+  // min -x, x <= 1e6 and 1e-12 x <= 1e-7. The second row's coefficient is
+  // below the smallest pivot the ratio test uses, so the first step runs x
+  // to 1e6 and leaves that row at 1e-6, ten times its bound. The check on
+  // the final inverse sees the row out of bounds and pivots it back.
+  auto r = Solve(make({-1}, {{1}, {1e-12}}, {-kInf, -kInf}, {1e6, 1e-7}, {0}, {kInf}));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->Status, Status::kOptimal);
+  EXPECT_NEAR(r->X[0], 1e5, 1e-6);
+  EXPECT_NEAR(r->Obj, -1e5, 1e-6);
+  EXPECT_LE(r->RowAct[1], 1e-7 * (1 + 1e-9));
+  EXPECT_EQ(r->RowBound[1], Bound::kUpper);
+  EXPECT_EQ(r->RowBound[0], Bound::kBasic);
+}
+
 TEST(Solve, MalformedInputIsAnError) {
   const Problem good = make({1, 1}, {{1, 1}}, {1}, {2}, {0, 0}, {5, 5});
   const double nan = std::nan("");

@@ -37,7 +37,7 @@ struct SolverState {
   bool Fresh = false;  // inverse and values rebuilt, nothing moved since
 
   // Scratch, sized once so that the iteration loop never allocates.
-  std::vector<double> Y, Dot, Alpha, Col, Work;
+  std::vector<double> Y, Dot, Alpha, RowAlpha, Col, Work;
   std::vector<int> Nz;
 };
 
