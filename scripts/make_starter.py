@@ -96,10 +96,10 @@ NAMES = [
 # Named nutrients: (code, name, unit, category, sub, where the value comes
 # from). The names are the ones the notebook equations look for (EE, CF, Ash,
 # Total P, Av. P, Na, K, Cl). Codes 18 to 47 are the amino-acid rows.
-PROXIMATE, MINERALS, AMINO = "Proximate", "Minerals", "Amino Acids"
+PROXIMATE, ENERGY, MINERALS, FATTY, AMINO = "Proximate", "Energy", "Minerals", "Fatty Acids", "Amino Acids"
 NUTRIENTS = [
     (4, "DM", "%", PROXIMATE, "", ("nutrients", "dm_pct")),
-    (5, "ME", "kcal/kg", PROXIMATE, "", ("nutrients", "me_kcal_kg")),
+    (5, "ME", "kcal/kg", ENERGY, "", ("nutrients", "me_kcal_kg")),
     (6, "CP", "%", PROXIMATE, "", ("nutrients", "cp_pct")),
     (7, "EE", "%", PROXIMATE, "", ("nutrients", "ee_pct")),
     (8, "CF", "%", PROXIMATE, "", ("nutrients", "cf_pct")),
@@ -110,7 +110,7 @@ NUTRIENTS = [
     (13, "Na", "%", MINERALS, "", ("nutrients", "na_pct")),
     (14, "Cl", "%", MINERALS, "", ("nutrients", "cl_pct")),
     (15, "K", "%", MINERALS, "", ("nutrients", "k_pct")),
-    (16, "Linoleic", "%", PROXIMATE, "", ("nutrients", "linoleic_pct")),
+    (16, "Linoleic", "%", FATTY, "", ("nutrients", "linoleic_pct")),
     (18, "Lys", "%", AMINO, "Total", ("amino_acids_total_pct", "lys")),
     (19, "Met", "%", AMINO, "Total", ("amino_acids_total_pct", "met")),
     (20, "Met+Cys", "%", AMINO, "Total", ("amino_acids_total_pct", "met_cys")),
@@ -127,7 +127,9 @@ NUTRIENTS = [
 # Amino acids change with crude protein (the notebook's CP carry-over).
 CATEGORIES = [
     {"name": PROXIMATE, "cp": False, "subs": []},
+    {"name": ENERGY, "cp": False, "subs": []},
     {"name": MINERALS, "cp": False, "subs": []},
+    {"name": FATTY, "cp": False, "subs": []},
     {"name": AMINO, "cp": True, "subs": [{"name": "Total", "cp": False}, {"name": "Digestible", "cp": False}]},
 ]
 
@@ -601,7 +603,7 @@ def dumps(value, indent=""):
     """JSON with one member per line, except that a list or object whose
     compact form fits in a short line stays on one line."""
     flat = json.dumps(value, ensure_ascii=False, separators=(", ", ": "))
-    if not isinstance(value, (list, dict)) or len(indent) + len(flat) <= 100:
+    if not isinstance(value, (list, dict)) or len(indent) + len(flat) <= 120:
         return flat
     inner = indent + " "
     if isinstance(value, list):
