@@ -147,6 +147,9 @@ class Dict {
   std::pair<iterator, bool> emplace(key_type k, Args&&... args) {
     return try_emplace(k, std::forward<Args>(args)...);
   }
+  std::pair<iterator, bool> insert(value_type entry) {
+    return try_emplace(entry.first, std::move(entry.second));
+  }
   template <class V>
   std::pair<iterator, bool> insert_or_assign(key_type k, V&& v) {
     auto [it, inserted] = try_emplace(k, std::forward<V>(v));

@@ -281,6 +281,13 @@ class Reader {
   template <class M>
   bool Object(M&& member);
 
+  // Reads the elements of an array or the members of an object whose opening
+  // bracket is next, up to the closing one: element(i) reads element i (for
+  // an object the member name, the colon and the value) and returns its
+  // success.
+  template <class E>
+  bool Elements(char close, E&& element);
+
   // White space, then the end of the text.
   bool End();
 
@@ -330,32 +337,23 @@ class Reader {
   std::vector<char> stack_;
 };
 
-template <class M>
-bool Reader::Object(M&& member) {
-  if (!Consume('{')) return false;
+template <class E>
+bool Reader::Elements(char close, E&& element) {
+  ++p_;  // the opening bracket, checked by the caller
   SkipSpace();
-  if (p_ < end_ && *p_ == '}') {
+  if (p_ < end_ && *p_ == close) {
     ++p_;
     return true;
   }
-  for (;;) {
-    SkipSpace();
-    std::string_view key;
-    std::string keyBuffer;  // only used when the key has escapes
-    if (p_ >= end_ || *p_ != '"') return SyntaxError();
-    if (!ReadString(key, keyBuffer)) return false;
-    if (!Consume(':')) return false;
-    if (!member(key)) {
-      Enter(key);
-      return false;
-    }
+  for (std::size_t i = 0;; ++i) {
+    if (!element(i)) return false;
     SkipSpace();
     if (p_ >= end_) return SyntaxError();
     if (*p_ == ',') {
       ++p_;
       continue;
     }
-    if (*p_ == '}') {
+    if (*p_ == close) {
       ++p_;
       return true;
     }
@@ -363,14 +361,36 @@ bool Reader::Object(M&& member) {
   }
 }
 
+template <class M>
+bool Reader::Object(M&& member) {
+  SkipSpace();
+  if (p_ >= end_ || *p_ != '{') return SyntaxError();
+  return Elements('}', [&](std::size_t) {
+    SkipSpace();
+    std::string_view key;
+    std::string keyBuffer;  // only used when the key has escapes
+    if (p_ >= end_ || *p_ != '"') return SyntaxError();
+    if (!ReadString(key, keyBuffer) || !Consume(':')) return false;
+    if (member(key)) return true;
+    Enter(key);
+    return false;
+  });
+}
+
 template <class R>
 bool Reader::ReadRecord(R& r) {
   return Object([&](std::string_view key) {
     bool found = false, ok = true;
-    Fields(r, [&](std::string_view name, auto& field, Omit) {
+    Fields(r, [&](std::string_view name, auto& field, Omit omit) {
       if (found || !SameKey(key, name)) return;
       found = true;
       ok = Value(field);
+      using F = std::remove_cvref_t<decltype(field)>;
+      if constexpr (IsList<F>::value || IsDict<F>::value) {
+        // Such a member is not written when empty, so an empty one reads as
+        // absent, the same as after writing it.
+        if (ok && omit == Omit::kEmpty && field.empty()) field.Drop();
+      }
     });
     return found ? ok : Skip();
   });
@@ -409,100 +429,40 @@ bool Reader::Value(T& v) {
     if (k != Kind::kArray) return TypeError(k, "a list");
     v.clear();
     v.Create();
-    ++p_;
-    SkipSpace();
-    if (p_ < end_ && *p_ == ']') {
-      ++p_;
-      return true;
-    }
-    for (;;) {
+    return Elements(']', [&](std::size_t i) {
       typename T::value_type e{};
       if (!Value(e)) {
-        EnterIndex(v.size());
-        return false;
-      }
-      v.push_back(std::move(e));
-      SkipSpace();
-      if (p_ >= end_) return SyntaxError();
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ == ']') {
-        ++p_;
-        return true;
-      }
-      return SyntaxError();
-    }
-  } else if constexpr (IsArray<T>::value) {
-    // A fixed array: missing elements keep their values, extra ones are
-    // read and dropped.
-    if (k != Kind::kArray) return TypeError(k, "a list");
-    ++p_;
-    SkipSpace();
-    if (p_ < end_ && *p_ == ']') {
-      ++p_;
-      v = T{};
-      return true;
-    }
-    for (std::size_t i = 0;; ++i) {
-      bool ok = true;
-      if (i < v.size()) {
-        v[i] = typename T::value_type{};
-        ok = Value(v[i]);
-      } else {
-        typename T::value_type extra{};
-        ok = Value(extra);
-      }
-      if (!ok) {
         EnterIndex(i);
         return false;
       }
-      SkipSpace();
-      if (p_ >= end_) return SyntaxError();
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ == ']') {
-        ++p_;
-        for (std::size_t j = i + 1; j < v.size(); ++j) v[j] = typename T::value_type{};
-        return true;
-      }
-      return SyntaxError();
-    }
+      v.push_back(std::move(e));
+      return true;
+    });
+  } else if constexpr (IsArray<T>::value) {
+    // A fixed array: missing elements are cleared, extra ones are read and
+    // dropped.
+    if (k != Kind::kArray) return TypeError(k, "a list");
+    v = T{};
+    return Elements(']', [&](std::size_t i) {
+      typename T::value_type extra{};
+      if (Value(i < v.size() ? v[i] : extra)) return true;
+      EnterIndex(i);
+      return false;
+    });
   } else if constexpr (IsDict<T>::value) {
     if (k != Kind::kObject) return TypeError(k, "a dictionary");
     typename T::Entries entries;
-    ++p_;
-    SkipSpace();
-    if (p_ < end_ && *p_ == '}') {
-      ++p_;
-    } else {
-      for (;;) {
-        SkipSpace();
-        if (p_ >= end_ || *p_ != '"') return SyntaxError();
-        std::int64_t code = 0;
-        if (!ReadCodeKey(code)) return false;
-        if (!Consume(':')) return false;
-        entries.emplace_back(code, typename T::mapped_type{});
-        if (!Value(entries.back().second)) {
-          EnterCode(code);
-          return false;
-        }
-        SkipSpace();
-        if (p_ >= end_) return SyntaxError();
-        if (*p_ == ',') {
-          ++p_;
-          continue;
-        }
-        if (*p_ == '}') {
-          ++p_;
-          break;
-        }
-        return SyntaxError();
-      }
-    }
+    bool ok = Elements('}', [&](std::size_t) {
+      SkipSpace();
+      if (p_ >= end_ || *p_ != '"') return SyntaxError();
+      std::int64_t code = 0;
+      if (!ReadCodeKey(code) || !Consume(':')) return false;
+      entries.emplace_back(code, typename T::mapped_type{});
+      if (Value(entries.back().second)) return true;
+      EnterCode(code);
+      return false;
+    });
+    if (!ok) return false;
     OrderCodes(entries);
     v = T(std::move(entries));
     v.Create();

@@ -292,8 +292,6 @@ Model& EnsureModel(Plant& p, std::int64_t slot) {
   }
   Model m;
   m.Slot = slot;
-  m.IngLimits.Create();
-  m.NutLimits.Create();
   p.Models.push_back(std::move(m));
   std::stable_sort(p.Models.begin(), p.Models.end(),
                    [](const Model& a, const Model& b) { return a.Slot < b.Slot; });

@@ -174,7 +174,6 @@ TEST(Repair, EnsureModelFindsOrCreatesInSlotOrder) {
   p.Models = {Model{.Slot = 2, .Name = "b"}, Model{.Slot = 5, .Name = "e"}};
   Model& m = EnsureModel(p, 3);
   EXPECT_EQ(m.Slot, 3);
-  EXPECT_TRUE(m.IngLimits.Exists() && m.NutLimits.Exists());
   EXPECT_EQ(&EnsureModel(p, 5), &p.Models[2]);
   EXPECT_EQ(p.Models.size(), 3u);
   EXPECT_EQ(p.Models[1].Slot, 3);
