@@ -294,6 +294,13 @@ TEST(JsonReader, NullMeansAbsentAndKeepsOtherFields) {
   ASSERT_TRUE(Read(R"({"prices":{},"dates":null})", l));
   EXPECT_TRUE(l.Prices.Exists());
   EXPECT_FALSE(l.Dates.Exists());
+  // A member left out when empty cannot show an empty value, so [] and {}
+  // read as absent there, as after writing.
+  ASSERT_TRUE(Read(R"({"gst":{},"prices":{"1":2}})", l));
+  EXPECT_FALSE(l.GST.Exists());
+  ASSERT_TRUE(Read(R"({"ingSel":[],"ratios":[]})", m));
+  EXPECT_FALSE(m.IngSel.Exists());
+  EXPECT_FALSE(m.Ratios.Exists());
 }
 
 TEST(JsonReader, FixedArraysTakeWhatIsThere) {
