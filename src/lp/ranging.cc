@@ -20,13 +20,21 @@ Bound position(const SolverState& s, int j) {
 
 double cleaned(double d) { return std::abs(d) < 1e-10 ? 0.0 : d; }
 
-enum class Sit { kFree, kLower, kUpper };
+enum Sit : unsigned char { kFree, kLower, kUpper };
 
 // Cost ranges of the basic structural columns: how far each cost may move
 // before some non-basic candidate's reduced cost changes sign.
 void basicCostRanges(SolverState& s, const Problem& p, const double* d, Result& r) {
   const int m = s.M, n = s.N;
-  std::vector<int> cand;
+  // Only the row positions of basic structural columns are read.
+  int* rows = s.Idx.data();
+  int nr = 0;
+  for (int l = 0; l < m; ++l) {
+    if (s.Head[l] < n) rows[nr++] = l;
+  }
+  if (nr == 0) return;
+  std::vector<int>& cand = s.Cand;
+  cand.clear();
   for (int j = 0; j < n + m; ++j) {
     if (s.Pos[j] >= 0) continue;
     if (j >= n) {
@@ -37,54 +45,54 @@ void basicCostRanges(SolverState& s, const Problem& p, const double* d, Result& 
     cand.push_back(j);
   }
   const int nc = static_cast<int>(cand.size());
-  std::vector<Sit> sit(nc);
-  std::vector<double> dk(nc);
-  // alpha of every candidate, stored by row position so that one basic
-  // column's scan reads contiguous memory.
-  std::vector<double> alpha(static_cast<size_t>(m) * nc);
+  s.Sit.resize(nc);
+  s.Dk.resize(nc);
+  // alpha of every candidate in the rows read, stored by row so that one
+  // basic column's scan reads contiguous memory.
+  s.CandAlpha.resize(static_cast<size_t>(nr) * nc);
+  double* alpha = s.CandAlpha.data();
   for (int c = 0; c < nc; ++c) {
     const int k = cand[c];
     Ftran(s, k, s.Alpha.data());
-    for (int l = 0; l < m; ++l) alpha[static_cast<size_t>(l) * nc + c] = s.Alpha[l];
+    for (int t = 0; t < nr; ++t) alpha[static_cast<size_t>(t) * nc + c] = s.Alpha[rows[t]];
     const double lo = s.Lo[k], hi = s.Hi[k], v = s.Val[k];
-    dk[c] = d[k];
+    s.Dk[c] = d[k];
     if (lo == hi) {
       if (k < n) {
-        sit[c] = Sit::kLower;
-        dk[c] = std::abs(d[k]);
+        s.Sit[c] = kLower;
+        s.Dk[c] = std::abs(d[k]);
       } else {
-        sit[c] = d[k] < 0 ? Sit::kUpper : Sit::kLower;
+        s.Sit[c] = d[k] < 0 ? kUpper : kLower;
       }
     } else if (std::isinf(lo) && std::isinf(hi)) {
-      sit[c] = Sit::kFree;
+      s.Sit[c] = kFree;
     } else if (v >= hi - 1e-9 && !(v <= lo + 1e-9)) {
-      sit[c] = Sit::kUpper;
+      s.Sit[c] = kUpper;
     } else {
-      sit[c] = Sit::kLower;
+      s.Sit[c] = kLower;
     }
   }
-  for (int j = 0; j < n; ++j) {
-    const int row = s.Pos[j];
-    if (row < 0) continue;
+  for (int t = 0; t < nr; ++t) {
+    const int j = s.Head[rows[t]];
     double inc = kInf, dec = kInf;
-    const double* a = alpha.data() + static_cast<size_t>(row) * nc;
+    const double* a = alpha + static_cast<size_t>(t) * nc;
     for (int c = 0; c < nc; ++c) {
       const double u = a[c];
       if (std::abs(u) < 1e-12) continue;
-      const double dc = dk[c];
-      switch (sit[c]) {
-        case Sit::kFree:
+      const double dc = s.Dk[c];
+      switch (s.Sit[c]) {
+        case kFree:
           inc = 0;
           dec = 0;
           break;
-        case Sit::kUpper:
+        case kUpper:
           if (u < 0) {
             inc = std::min(inc, std::max(0.0, -dc) / -u);
           } else {
             dec = std::min(dec, std::max(0.0, -dc) / u);
           }
           break;
-        case Sit::kLower:
+        case kLower:
           if (u > 0) {
             inc = std::min(inc, std::max(0.0, dc) / u);
           } else {
@@ -102,8 +110,9 @@ void basicCostRanges(SolverState& s, const Problem& p, const double* d, Result& 
 Range bindingRowRange(const SolverState& s, int i) {
   const int m = s.M;
   double inc = kInf, dec = kInf;
+  const double* col = s.Inv.data() + static_cast<size_t>(i) * m;
   for (int l = 0; l < m; ++l) {
-    const double a = s.Inv[static_cast<size_t>(l) * m + i];
+    const double a = col[l];
     if (std::abs(a) < 1e-12) continue;
     const int b = s.Head[l];
     const double lo = s.Lo[b], hi = s.Hi[b], v = s.Val[b];

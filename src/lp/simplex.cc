@@ -9,117 +9,6 @@
 
 namespace zarn::lp {
 
-namespace internal {
-
-void Column(const SolverState& s, int j, double* out) {
-  const int m = s.M;
-  if (j < s.N) {
-    std::copy_n(s.ACol.data() + static_cast<size_t>(j) * m, m, out);
-    return;
-  }
-  std::fill_n(out, m, 0.0);
-  if (j < s.N + m) {
-    out[j - s.N] = -1;
-  } else {
-    const int k = j - s.N - m;
-    out[s.ArtRow[k]] = s.ArtH[k];
-  }
-}
-
-namespace {
-
-// out[r] = row r of the inverse · v, summed in index order over the entries
-// listed in nz (the others are zero and add nothing). Four rows at a time so
-// that four independent sums are in flight.
-void invTimes(const SolverState& s, const double* v, const int* nz, int nnz, double* out) {
-  const int m = s.M;
-  const double* inv = s.Inv.data();
-  int r = 0;
-  for (; r + 4 <= m; r += 4) {
-    const double* i0 = inv + static_cast<size_t>(r) * m;
-    const double* i1 = i0 + m;
-    const double* i2 = i1 + m;
-    const double* i3 = i2 + m;
-    double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-    for (int t = 0; t < nnz; ++t) {
-      const int k = nz[t];
-      const double x = v[k];
-      a0 += i0[k] * x;
-      a1 += i1[k] * x;
-      a2 += i2[k] * x;
-      a3 += i3[k] * x;
-    }
-    out[r] = a0;
-    out[r + 1] = a1;
-    out[r + 2] = a2;
-    out[r + 3] = a3;
-  }
-  for (; r < m; ++r) {
-    const double* ir = inv + static_cast<size_t>(r) * m;
-    double a = 0;
-    for (int t = 0; t < nnz; ++t) a += ir[nz[t]] * v[nz[t]];
-    out[r] = a;
-  }
-}
-
-}  // namespace
-
-void Ftran(SolverState& s, int j, double* alpha) {
-  const int m = s.M;
-  if (j >= s.N) {
-    // A unit column: the product is one column of the inverse, scaled by ±1,
-    // which is exact.
-    int row;
-    double h;
-    if (j < s.N + m) {
-      row = j - s.N;
-      h = -1;
-    } else {
-      row = s.ArtRow[j - s.N - m];
-      h = s.ArtH[j - s.N - m];
-    }
-    for (int r = 0; r < m; ++r) alpha[r] = s.Inv[static_cast<size_t>(r) * m + row] * h;
-    return;
-  }
-  const double* col = s.ACol.data() + static_cast<size_t>(j) * m;
-  int nnz = 0;
-  for (int k = 0; k < m; ++k) {
-    if (col[k] != 0) s.Nz[nnz++] = k;
-  }
-  invTimes(s, col, s.Nz.data(), nnz, alpha);
-}
-
-void Duals(const SolverState& s, const double* cost, double* y) {
-  const int m = s.M;
-  std::fill_n(y, m, 0.0);
-  for (int r = 0; r < m; ++r) {
-    const double c = cost[s.Head[r]];
-    if (c == 0) continue;
-    const double* row = s.Inv.data() + static_cast<size_t>(r) * m;
-    for (int k = 0; k < m; ++k) y[k] += c * row[k];
-  }
-}
-
-void ReducedCosts(SolverState& s, const double* cost, const double* y, double* d) {
-  const int m = s.M, n = s.N;
-  // y·column j for all structural columns at once, row by row, so that each
-  // sum still runs over the rows in order while the loop over columns is
-  // straight vector arithmetic. Rows with a zero dual add nothing.
-  std::fill_n(d, n, 0.0);
-  for (int i = 0; i < m; ++i) {
-    const double yi = y[i];
-    if (yi == 0) continue;
-    const double* row = s.ARow.data() + static_cast<size_t>(i) * n;
-    for (int j = 0; j < n; ++j) d[j] += yi * row[j];
-  }
-  for (int j = 0; j < n; ++j) d[j] = cost[j] - d[j];
-  for (int i = 0; i < m; ++i) d[n + i] = cost[n + i] - -y[i];
-  for (int k = 0; k + n + m < s.Total; ++k) {
-    d[n + m + k] = cost[n + m + k] - s.ArtH[k] * y[s.ArtRow[k]];
-  }
-}
-
-}  // namespace internal
 
 namespace {
 
@@ -133,27 +22,30 @@ std::string indexText(const char* name, size_t i) {
   return std::string(name) + "[" + std::to_string(i) + "]";
 }
 
+// The error for value v at where(), or nothing when v is usable; the text is
+// made only for a bad value.
+template <class Where>
+::zarn::Status checkValue(double v, bool allowInf, Where where) {
+  if (std::isnan(v)) return Unexpected(Fail("lp: " + where() + " is not a number"));
+  if (!allowInf && std::isinf(v)) return Unexpected(Fail("lp: " + where() + " is infinite"));
+  return {};
+}
+
 // Refuses values the arithmetic cannot work with: NaN anywhere, and an
 // infinite cost or coefficient (bounds may be infinite: that is an open side).
 ::zarn::Status checkValues(const Problem& p) {
-  auto bad = [](const std::string& where, double v, bool allowInf) -> ::zarn::Status {
-    if (std::isnan(v)) return Unexpected(Fail("lp: " + where + " is not a number"));
-    if (!allowInf && std::isinf(v)) return Unexpected(Fail("lp: " + where + " is infinite"));
-    return {};
-  };
   for (size_t j = 0; j < p.C.size(); ++j) {
-    if (auto st = bad(indexText("C", j), p.C[j], false); !st) return st;
-    if (auto st = bad(indexText("LB", j), p.LB[j], true); !st) return st;
-    if (auto st = bad(indexText("UB", j), p.UB[j], true); !st) return st;
+    if (auto st = checkValue(p.C[j], false, [&] { return indexText("C", j); }); !st) return st;
+    if (auto st = checkValue(p.LB[j], true, [&] { return indexText("LB", j); }); !st) return st;
+    if (auto st = checkValue(p.UB[j], true, [&] { return indexText("UB", j); }); !st) return st;
   }
   for (size_t i = 0; i < p.A.size(); ++i) {
-    if (auto st = bad(indexText("RowLo", i), p.RowLo[i], true); !st) return st;
-    if (auto st = bad(indexText("RowHi", i), p.RowHi[i], true); !st) return st;
-    for (size_t j = 0; j < p.A[i].size(); ++j) {
-      if (std::isnan(p.A[i][j]) || std::isinf(p.A[i][j])) {
-        auto st = bad("A[" + std::to_string(i) + "][" + std::to_string(j) + "]", p.A[i][j], false);
-        if (!st) return st;
-      }
+    if (auto st = checkValue(p.RowLo[i], true, [&] { return indexText("RowLo", i); }); !st) return st;
+    if (auto st = checkValue(p.RowHi[i], true, [&] { return indexText("RowHi", i); }); !st) return st;
+    const std::vector<double>& row = p.A[i];
+    for (size_t j = 0; j < row.size(); ++j) {
+      auto where = [&] { return "A[" + std::to_string(i) + "][" + std::to_string(j) + "]"; };
+      if (auto st = checkValue(row[j], false, where); !st) return st;
     }
   }
   return {};
@@ -176,27 +68,35 @@ void setUp(SolverState& s, const Problem& p) {
   s.ARow.resize(static_cast<size_t>(m) * n);
   s.ACol.resize(static_cast<size_t>(m) * n);
   for (int i = 0; i < m; ++i) {
-    for (int j = 0; j < n; ++j) {
-      s.ARow[static_cast<size_t>(i) * n + j] = p.A[i][j];
-      s.ACol[static_cast<size_t>(j) * m + i] = p.A[i][j];
-    }
+    const double* src = p.A[i].data();
+    std::copy_n(src, n, s.ARow.data() + static_cast<size_t>(i) * n);
+    for (int j = 0; j < n; ++j) s.ACol[static_cast<size_t>(j) * m + i] = src[j];
   }
+  // Room for an artificial column per row; the vectors are cut to the
+  // columns made once they are known.
+  const size_t most = static_cast<size_t>(n) + 2 * static_cast<size_t>(m);
   s.Cost.assign(p.C.begin(), p.C.end());
+  s.Cost.resize(most, 0.0);
   s.Lo.assign(p.LB.begin(), p.LB.end());
+  s.Lo.insert(s.Lo.end(), p.RowLo.begin(), p.RowLo.end());
+  s.Lo.resize(most, 0.0);
   s.Hi.assign(p.UB.begin(), p.UB.end());
-  s.Val.resize(n);
+  s.Hi.insert(s.Hi.end(), p.RowHi.begin(), p.RowHi.end());
+  s.Hi.resize(most, kInf);
+  s.Val.assign(most, 0.0);
   for (int j = 0; j < n; ++j) {
     s.Val[j] = std::isfinite(p.LB[j]) ? p.LB[j] : std::isfinite(p.UB[j]) ? p.UB[j] : 0.0;
   }
-  s.Cost.resize(n + m, 0.0);
-  s.Lo.insert(s.Lo.end(), p.RowLo.begin(), p.RowLo.end());
-  s.Hi.insert(s.Hi.end(), p.RowHi.begin(), p.RowHi.end());
-  s.Val.resize(n + m, 0.0);
   s.Head.assign(m, -1);
   s.Inv.assign(static_cast<size_t>(m) * m, 0.0);
+  s.InvNz.assign(m, 1);
+  s.InvAt.resize(m);
+  s.ArtRow.clear();
+  s.ArtH.clear();
 
-  std::vector<double> artVal;
+  int art = n + m;
   for (int i = 0; i < m; ++i) {
+    s.InvAt[i] = i;
     const double* row = s.ARow.data() + static_cast<size_t>(i) * n;
     double act = 0;
     for (int j = 0; j < n; ++j) act += row[j] * s.Val[j];
@@ -211,112 +111,45 @@ void setUp(SolverState& s, const Problem& p) {
     s.Val[n + i] = f;
     s.ArtRow.push_back(i);
     s.ArtH.push_back(h);
-    artVal.push_back(std::abs(f - act));
-    s.Head[i] = n + m + static_cast<int>(s.ArtRow.size()) - 1;
+    s.Val[art] = std::abs(f - act);
+    s.Head[i] = art++;
     s.Inv[static_cast<size_t>(i) * m + i] = 1 / h;
   }
-  const int nart = static_cast<int>(s.ArtRow.size());
-  s.Total = n + m + nart;
-  s.Cost.resize(s.Total, 0.0);
-  s.Lo.resize(s.Total, 0.0);
-  s.Hi.resize(s.Total, kInf);
-  s.Val.insert(s.Val.end(), artVal.begin(), artVal.end());
+  s.Total = art;
+  s.Cost.resize(s.Total);
+  s.Lo.resize(s.Total);
+  s.Hi.resize(s.Total);
+  s.Val.resize(s.Total);
   s.Pos.assign(s.Total, -1);
   for (int i = 0; i < m; ++i) s.Pos[s.Head[i]] = i;
+  s.Up.resize(s.Total);
+  s.Down.resize(s.Total);
+  s.Pivots = 0;
+  s.Iterations = 0;
+  s.Fresh = false;
 
   s.Y.resize(m);
   s.Dot.resize(s.Total);
   s.Alpha.resize(m);
   s.RowAlpha.resize(s.Total);
   s.Col.resize(m);
+  s.Coef.resize(m);
   s.Nz.resize(m);
+  s.Idx.resize(2 * static_cast<size_t>(m));
   s.Work.resize(static_cast<size_t>(m) * 2 * m);
 }
 
-void pivot(SolverState& s, int r, int q, const double* alpha) {
-  const int m = s.M;
-  double* inv = s.Inv.data();
-  double* pr = inv + static_cast<size_t>(r) * m;
-  const double piv = alpha[r];
-  for (int k = 0; k < m; ++k) pr[k] /= piv;
-  for (int i = 0; i < m; ++i) {
-    const double a = alpha[i];
-    if (i == r || a == 0) continue;
-    double* pi = inv + static_cast<size_t>(i) * m;
-    for (int k = 0; k < m; ++k) pi[k] -= a * pr[k];
+// Whether pricing may move column j up and down (see SolverState::Up).
+void setMoves(SolverState& s, int j) {
+  const double lo = s.Lo[j], hi = s.Hi[j];
+  bool up = false, down = false;
+  if (s.Pos[j] < 0 && lo != hi) {
+    const bool free = std::isinf(lo) && std::isinf(hi);
+    up = free || s.Val[j] < hi - 1e-9;
+    down = free || s.Val[j] > lo + 1e-9;
   }
-  s.Pos[s.Head[r]] = -1;
-  s.Head[r] = q;
-  s.Pos[q] = r;
-  ++s.Pivots;
-}
-
-// Rebuilds the inverse from the basic columns by Gauss-Jordan elimination with
-// partial pivoting, then the basic values from the non-basic ones. A singular
-// basis leaves the old inverse and values in place.
-void reinvert(SolverState& s) {
-  const int m = s.M, w = 2 * m;
-  double* W = s.Work.data();
-  std::fill(s.Work.begin(), s.Work.end(), 0.0);
-  for (int j = 0; j < m; ++j) {
-    internal::Column(s, s.Head[j], s.Col.data());
-    for (int i = 0; i < m; ++i) W[static_cast<size_t>(i) * w + j] = s.Col[i];
-    W[static_cast<size_t>(j) * w + m + j] = 1;
-  }
-  for (int i = 0; i < m; ++i) {
-    int p = i;
-    double best = std::abs(W[static_cast<size_t>(i) * w + i]);
-    for (int k = i + 1; k < m; ++k) {
-      const double v = std::abs(W[static_cast<size_t>(k) * w + i]);
-      if (v > best) {
-        best = v;
-        p = k;
-      }
-    }
-    if (best < 1e-14) {
-      s.Pivots = 0;
-      return;
-    }
-    double* wi = W + static_cast<size_t>(i) * w;
-    if (p != i) std::swap_ranges(wi, wi + w, W + static_cast<size_t>(p) * w);
-    // Columns left of i are already zero in this row, so the work starts at i.
-    const double piv = wi[i];
-    for (int c = i; c < w; ++c) wi[c] /= piv;
-    for (int k = 0; k < m; ++k) {
-      if (k == i) continue;
-      double* wk = W + static_cast<size_t>(k) * w;
-      const double f = wk[i];
-      if (f == 0) continue;
-      for (int c = i; c < w; ++c) wk[c] -= f * wi[c];
-    }
-  }
-  for (int i = 0; i < m; ++i) {
-    std::copy_n(W + static_cast<size_t>(i) * w + m, m, s.Inv.data() + static_cast<size_t>(i) * m);
-  }
-
-  // Right-hand side: minus the sum of column times value over the non-basic
-  // columns, accumulated in column order.
-  double* rhs = s.Col.data();
-  std::fill_n(rhs, m, 0.0);
-  for (int j = 0; j < s.N; ++j) {
-    const double v = s.Val[j];
-    if (s.Pos[j] >= 0 || v == 0) continue;
-    const double* col = s.ACol.data() + static_cast<size_t>(j) * m;
-    for (int i = 0; i < m; ++i) rhs[i] -= col[i] * v;
-  }
-  for (int i = 0; i < m; ++i) {
-    const double v = s.Val[s.N + i];
-    if (s.Pos[s.N + i] < 0 && v != 0) rhs[i] -= -1.0 * v;
-  }
-  for (int k = 0; k + s.N + m < s.Total; ++k) {
-    const int j = s.N + m + k;
-    if (s.Pos[j] < 0 && s.Val[j] != 0) rhs[s.ArtRow[k]] -= s.ArtH[k] * s.Val[j];
-  }
-  for (int k = 0; k < m; ++k) s.Nz[k] = k;
-  internal::invTimes(s, rhs, s.Nz.data(), m, s.Alpha.data());
-  for (int r = 0; r < m; ++r) s.Val[s.Head[r]] = s.Alpha[r];
-  s.Pivots = 0;
-  s.Fresh = true;
+  s.Up[j] = up ? 1.0 : 0.0;
+  s.Down[j] = down ? 1.0 : 0.0;
 }
 
 // One simplex run with the given cost vector, until no column improves, an
@@ -327,50 +160,38 @@ Status run(SolverState& s, const double* cost) {
   double* y = s.Y.data();
   double* d = s.Dot.data();
   double* alpha = s.Alpha.data();
+  const double* up = s.Up.data();
+  const double* down = s.Down.data();
+  for (int j = 0; j < s.Total; ++j) setMoves(s, j);
   while (s.Iterations < kIterationLimit) {
-    if (s.Pivots >= kReinvertEvery) reinvert(s);
+    if (s.Pivots >= kReinvertEvery) internal::Reinvert(s);
     internal::Duals(s, cost, y);
     internal::ReducedCosts(s, cost, y, d);
 
     // Pricing: largest |d| (first on ties), or the first eligible column in
-    // Bland mode.
+    // Bland mode. A column's gain is |d| when d points a way it may move and
+    // 0 otherwise, without a branch per column; it is eligible above 1e-9.
     const bool bland = degenerate > kDegenerateBeforeBland;
     int q = -1;
-    double dir = 0, best = 0;
+    double dir = 0, best = 1e-9;
     for (int j = 0; j < s.Total; ++j) {
-      if (s.Pos[j] >= 0) continue;
-      const double lo = s.Lo[j], hi = s.Hi[j];
-      if (lo == hi) continue;
-      const double dj = d[j];
-      const bool free = std::isinf(lo) && std::isinf(hi);
-      double dirj = 0;
-      if (dj < -1e-9 && (free || s.Val[j] < hi - 1e-9)) {
-        dirj = 1;
-      } else if (dj > 1e-9 && (free || s.Val[j] > lo + 1e-9)) {
-        dirj = -1;
-      } else {
-        continue;
-      }
-      if (bland) {
+      const double gain = std::max(up[j] * -d[j], down[j] * d[j]);
+      if (gain > best) {
         q = j;
-        dir = dirj;
-        break;
-      }
-      if (q < 0 || std::abs(dj) > best) {
-        q = j;
-        dir = dirj;
-        best = std::abs(dj);
+        best = gain;
+        if (bland) break;
       }
     }
     if (q < 0) {
       // Judge optimality on a fresh inverse: the updated one may have
       // drifted enough to hide an improving column.
       if (s.Pivots > 0) {
-        reinvert(s);
+        internal::Reinvert(s);
         continue;
       }
       return Status::kOptimal;
     }
+    dir = d[q] < 0 ? 1 : -1;
 
     internal::Ftran(s, q, alpha);
 
@@ -394,7 +215,7 @@ Status run(SolverState& s, const double* cost) {
       if (lim < 0) lim = 0;
       bool take = lim < theta - 1e-12;
       if (!take && leave >= 0 && lim <= theta + 1e-12) {
-const double ar = std::abs(alpha[r]), al = std::abs(alpha[leave]);
+        const double ar = std::abs(alpha[r]), al = std::abs(alpha[leave]);
         if (bland) {
           // Smaller column index first, but never for a pivot a hundred times
           // smaller than the other: on degenerate vertices the plain rule
@@ -423,12 +244,13 @@ const double ar = std::abs(alpha[r]), al = std::abs(alpha[leave]);
     } else {
       const int b = s.Head[leave];
       s.Val[b] = leaveU > 0 ? s.Hi[b] : s.Lo[b];
-      pivot(s, leave, q, alpha);
+      internal::Pivot(s, leave, q, alpha);
+      setMoves(s, b);
     }
+    setMoves(s, q);
     s.Fresh = false;
     ++s.Iterations;
     degenerate = theta <= 1e-12 ? degenerate + 1 : 0;
-
   }
   return Status::kIterationLimit;
 }
@@ -475,7 +297,9 @@ bool dualStep(SolverState& s, const double* cost, int r, double f) {
   double* a = s.RowAlpha.data();
   internal::Duals(s, cost, y);
   internal::ReducedCosts(s, cost, y, d);
-  const double* rho = s.Inv.data() + static_cast<size_t>(r) * m;
+  // Row r of the inverse, gathered from its columns.
+  double* rho = s.Col.data();
+  for (int k = 0; k < m; ++k) rho[k] = s.Inv[static_cast<size_t>(k) * m + r];
   const int b = s.Head[r];
   const double need = f > s.Val[b] ? 1.0 : -1.0;  // the way b must move
 
@@ -490,10 +314,10 @@ bool dualStep(SolverState& s, const double* cost, int r, double f) {
       const double* col = s.ACol.data() + static_cast<size_t>(j) * m;
       v = 0;
       for (int k = 0; k < m; ++k) v += rho[k] * col[k];
+    } else if (j < s.N + m) {
+      v = -rho[j - s.N];
     } else {
-      internal::Column(s, j, s.Col.data());
-      const int row = j < s.N + m ? j - s.N : s.ArtRow[j - s.N - m];
-      v = rho[row] * s.Col[row];
+      v = rho[s.ArtRow[j - s.N - m]] * s.ArtH[j - s.N - m];
     }
     // b changes by -v per unit increase of column j.
     const bool up = -v * need > 0;
@@ -526,7 +350,7 @@ bool dualStep(SolverState& s, const double* cost, int r, double f) {
     if (alpha[l] != 0) s.Val[s.Head[l]] -= step * alpha[l];
   }
   s.Val[b] = f;
-  pivot(s, r, q, alpha);
+  internal::Pivot(s, r, q, alpha);
   s.Fresh = false;
   ++s.Iterations;
   return true;
@@ -557,7 +381,7 @@ Status settle(SolverState& s, const double* cost) {
 Result assemble(SolverState& s, const Problem& p, Status status) {
   // Reinverting a basis that was just reinverted, with no move since, gives
   // the same inverse and values again; skip the work.
-  if (!s.Fresh) reinvert(s);
+  if (!s.Fresh) internal::Reinvert(s);
   const int m = s.M, n = s.N;
   Result r;
   r.Status = status;
@@ -635,13 +459,15 @@ std::string_view String(Status s) {
     return r;
   }
 
-  SolverState s;
+  // One state per thread, set up afresh for every call: the iterations then
+  // never wait for memory.
+  thread_local SolverState s;
   setUp(s, p);
   const int n1 = static_cast<int>(n) + static_cast<int>(m);
   if (s.Total > n1) {
-    std::vector<double> phase1(s.Total, 0.0);
-    std::fill(phase1.begin() + n1, phase1.end(), 1.0);
-    const Status st = settle(s, phase1.data());
+    s.Phase1.assign(s.Total, 0.0);
+    std::fill(s.Phase1.begin() + n1, s.Phase1.end(), 1.0);
+    const Status st = settle(s, s.Phase1.data());
     if (st == Status::kIterationLimit) return assemble(s, p, st);
     double left = 0, scale = 1;
     for (int j = n1; j < s.Total; ++j) left += s.Val[j];

@@ -1,0 +1,294 @@
+// Arithmetic with the explicit basis inverse: products, the pivot update and
+// the rebuild by Gauss-Jordan elimination.
+//
+// Every sum runs over its terms in index order, as a plain loop would; what
+// the loops leave out are only terms known to be zero, which add nothing.
+// Loops over contiguous memory without a sum across their steps are left
+// plain so that the compiler turns them into vector arithmetic.
+#include <algorithm>
+#include <cmath>
+
+#include "lp/solver_state.h"
+
+namespace zarn::lp::internal {
+
+namespace {
+
+// out = inverse times v, each entry summed over k in index order.
+void timesInverse(const SolverState& s, const double* v, double* __restrict out) {
+  const int m = s.M;
+  std::fill_n(out, m, 0.0);
+  for (int k = 0; k < m; ++k) {
+    const double x = v[k];
+    const int nz = s.InvNz[k];
+    if (x == 0 || nz == 0) continue;
+    const double* __restrict c = s.Inv.data() + static_cast<size_t>(k) * m;
+    if (nz == 1) {
+      const int p = s.InvAt[k];
+      out[p] += c[p] * x;
+      continue;
+    }
+    for (int r = 0; r < m; ++r) out[r] += c[r] * x;
+  }
+}
+
+// Counts the non-zero entries of column k of the inverse and notes the row
+// of a single one.
+void countColumn(SolverState& s, int k) {
+  const int m = s.M;
+  const double* c = s.Inv.data() + static_cast<size_t>(k) * m;
+  int nz = 0;
+  for (int r = 0; r < m; ++r) nz += c[r] != 0;
+  s.InvNz[k] = nz;
+  if (nz == 1) s.InvAt[k] = static_cast<int>(std::find_if(c, c + m, [](double v) { return v != 0; }) - c);
+}
+
+}  // namespace
+
+void Column(const SolverState& s, int j, double* out) {
+  const int m = s.M;
+  if (j < s.N) {
+    std::copy_n(s.ACol.data() + static_cast<size_t>(j) * m, m, out);
+    return;
+  }
+  std::fill_n(out, m, 0.0);
+  if (j < s.N + m) {
+    out[j - s.N] = -1;
+  } else {
+    const int k = j - s.N - m;
+    out[s.ArtRow[k]] = s.ArtH[k];
+  }
+}
+
+void Ftran(SolverState& s, int j, double* alpha) {
+  const int m = s.M;
+  if (j < s.N) {
+    timesInverse(s, s.ACol.data() + static_cast<size_t>(j) * m, alpha);
+    return;
+  }
+  // A unit column: the product is one column of the inverse scaled by ±1,
+  // which is exact.
+  int row;
+  double h;
+  if (j < s.N + m) {
+    row = j - s.N;
+    h = -1;
+  } else {
+    row = s.ArtRow[j - s.N - m];
+    h = s.ArtH[j - s.N - m];
+  }
+  const double* c = s.Inv.data() + static_cast<size_t>(row) * m;
+  for (int r = 0; r < m; ++r) alpha[r] = c[r] * h;
+}
+
+void Duals(SolverState& s, const double* cost, double* y) {
+  const int m = s.M;
+  // The row positions whose basic column costs something, in order.
+  int* rows = s.Idx.data();
+  double* c = s.Coef.data();
+  int nr = 0;
+  for (int r = 0; r < m; ++r) {
+    const double cr = cost[s.Head[r]];
+    if (cr == 0) continue;
+    rows[nr] = r;
+    c[nr++] = cr;
+  }
+  // y[k] is the sum over those rows of cost times inverse entry. Columns
+  // with one entry take one product; the others go four at a time so that
+  // four independent sums are in flight.
+  int* dense = s.Nz.data();
+  int nd = 0;
+  const double* inv = s.Inv.data();
+  for (int k = 0; k < m; ++k) {
+    const int nz = s.InvNz[k];
+    if (nz > 1) {
+      dense[nd++] = k;
+      continue;
+    }
+    y[k] = 0;
+    if (nz == 1) {
+      const int p = s.InvAt[k];
+      const double cp = cost[s.Head[p]];
+      if (cp != 0) y[k] = 0.0 + cp * inv[static_cast<size_t>(k) * m + p];
+    }
+  }
+  int t = 0;
+  for (; t + 4 <= nd; t += 4) {
+    const double* c0 = inv + static_cast<size_t>(dense[t]) * m;
+    const double* c1 = inv + static_cast<size_t>(dense[t + 1]) * m;
+    const double* c2 = inv + static_cast<size_t>(dense[t + 2]) * m;
+    const double* c3 = inv + static_cast<size_t>(dense[t + 3]) * m;
+    double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    for (int u = 0; u < nr; ++u) {
+      const int r = rows[u];
+      const double cu = c[u];
+      a0 += cu * c0[r];
+      a1 += cu * c1[r];
+      a2 += cu * c2[r];
+      a3 += cu * c3[r];
+    }
+    y[dense[t]] = a0;
+    y[dense[t + 1]] = a1;
+    y[dense[t + 2]] = a2;
+    y[dense[t + 3]] = a3;
+  }
+  for (; t < nd; ++t) {
+    const double* c0 = inv + static_cast<size_t>(dense[t]) * m;
+    double a0 = 0;
+    for (int u = 0; u < nr; ++u) a0 += c[u] * c0[rows[u]];
+    y[dense[t]] = a0;
+  }
+}
+
+void ReducedCosts(SolverState& s, const double* cost, const double* y, double* __restrict d) {
+  const int m = s.M, n = s.N;
+  // y·column j for all structural columns at once, row by row: each sum
+  // runs over the rows in order while the loop over the columns is straight
+  // vector arithmetic. Rows with a zero dual add nothing; four rows go
+  // through d in one pass.
+  int* rows = s.Idx.data();
+  int nr = 0;
+  for (int i = 0; i < m; ++i) {
+    if (y[i] != 0) rows[nr++] = i;
+  }
+  std::fill_n(d, n, 0.0);
+  const double* a = s.ARow.data();
+  int t = 0;
+  for (; t + 4 <= nr; t += 4) {
+    const double y0 = y[rows[t]], y1 = y[rows[t + 1]], y2 = y[rows[t + 2]], y3 = y[rows[t + 3]];
+    const double* __restrict r0 = a + static_cast<size_t>(rows[t]) * n;
+    const double* __restrict r1 = a + static_cast<size_t>(rows[t + 1]) * n;
+    const double* __restrict r2 = a + static_cast<size_t>(rows[t + 2]) * n;
+    const double* __restrict r3 = a + static_cast<size_t>(rows[t + 3]) * n;
+    for (int j = 0; j < n; ++j) {
+      double v = d[j];
+      v += y0 * r0[j];
+      v += y1 * r1[j];
+      v += y2 * r2[j];
+      v += y3 * r3[j];
+      d[j] = v;
+    }
+  }
+  for (; t < nr; ++t) {
+    const double yi = y[rows[t]];
+    const double* __restrict r0 = a + static_cast<size_t>(rows[t]) * n;
+    for (int j = 0; j < n; ++j) d[j] += yi * r0[j];
+  }
+  for (int j = 0; j < n; ++j) d[j] = cost[j] - d[j];
+  for (int i = 0; i < m; ++i) d[n + i] = cost[n + i] - -y[i];
+  for (int k = 0; k + n + m < s.Total; ++k) {
+    d[n + m + k] = cost[n + m + k] - s.ArtH[k] * y[s.ArtRow[k]];
+  }
+}
+
+void Pivot(SolverState& s, int r, int q, const double* alpha) {
+  const int m = s.M;
+  const double piv = alpha[r];
+  // Row r of the inverse is divided by the pivot, and alpha[i] times the
+  // new row r is taken from every other row i; column by column, a column
+  // with a zero in row r is left as it is.
+  for (int k = 0; k < m; ++k) {
+    double* __restrict c = s.Inv.data() + static_cast<size_t>(k) * m;
+    if (c[r] == 0) continue;
+    const double pr = c[r] / piv;
+    // The count of non-zero entries goes along as a sum of ones so that the
+    // loop stays vector arithmetic.
+    double nz = 0;
+    for (int i = 0; i < m; ++i) {
+      const double v = c[i] - alpha[i] * pr;
+      c[i] = v;
+      nz += v != 0 ? 1.0 : 0.0;
+    }
+    nz -= c[r] != 0 ? 1.0 : 0.0;
+    c[r] = pr;
+    nz += pr != 0 ? 1.0 : 0.0;
+    s.InvNz[k] = static_cast<int>(nz);
+    if (nz == 1) s.InvAt[k] = static_cast<int>(std::find_if(c, c + m, [](double v) { return v != 0; }) - c);
+  }
+  s.Pos[s.Head[r]] = -1;
+  s.Head[r] = q;
+  s.Pos[q] = r;
+  ++s.Pivots;
+}
+
+void Reinvert(SolverState& s) {
+  const int m = s.M, w = 2 * m;
+  double* W = s.Work.data();
+  std::fill(s.Work.begin(), s.Work.end(), 0.0);
+  for (int j = 0; j < m; ++j) {
+    Column(s, s.Head[j], s.Col.data());
+    for (int i = 0; i < m; ++i) W[static_cast<size_t>(i) * w + j] = s.Col[i];
+    W[static_cast<size_t>(j) * w + m + j] = 1;
+  }
+  // Gauss-Jordan elimination with partial pivoting (the first largest
+  // magnitude). The pivot row is mostly zeros, so the elimination walks only
+  // its non-zero entries when they are few.
+  int* nzc = s.Idx.data();
+  for (int i = 0; i < m; ++i) {
+    int p = i;
+    double best = std::abs(W[static_cast<size_t>(i) * w + i]);
+    for (int k = i + 1; k < m; ++k) {
+      const double v = std::abs(W[static_cast<size_t>(k) * w + i]);
+      if (v > best) {
+        best = v;
+        p = k;
+      }
+    }
+    if (best < 1e-14) {
+      s.Pivots = 0;
+      return;
+    }
+    double* wi = W + static_cast<size_t>(i) * w;
+    if (p != i) std::swap_ranges(wi, wi + w, W + static_cast<size_t>(p) * w);
+    // Columns left of i are already zero in this row, so the work starts at i.
+    const double piv = wi[i];
+    int nnz = 0;
+    for (int c = i; c < w; ++c) {
+      if (wi[c] == 0) continue;
+      wi[c] /= piv;
+      nzc[nnz++] = c;
+    }
+    const bool sparse = 3 * nnz < w - i;
+    for (int k = 0; k < m; ++k) {
+      if (k == i) continue;
+      double* __restrict wk = W + static_cast<size_t>(k) * w;
+      const double f = wk[i];
+      if (f == 0) continue;
+      if (sparse) {
+        for (int t = 0; t < nnz; ++t) wk[nzc[t]] -= f * wi[nzc[t]];
+      } else {
+        for (int c = i; c < w; ++c) wk[c] -= f * wi[c];
+      }
+    }
+  }
+  for (int k = 0; k < m; ++k) {
+    double* c = s.Inv.data() + static_cast<size_t>(k) * m;
+    for (int i = 0; i < m; ++i) c[i] = W[static_cast<size_t>(i) * w + m + k];
+    countColumn(s, k);
+  }
+
+  // Right-hand side: minus the sum of column times value over the non-basic
+  // columns, accumulated in column order.
+  double* rhs = s.Col.data();
+  std::fill_n(rhs, m, 0.0);
+  for (int j = 0; j < s.N; ++j) {
+    const double v = s.Val[j];
+    if (s.Pos[j] >= 0 || v == 0) continue;
+    const double* __restrict col = s.ACol.data() + static_cast<size_t>(j) * m;
+    for (int i = 0; i < m; ++i) rhs[i] -= col[i] * v;
+  }
+  for (int i = 0; i < m; ++i) {
+    const double v = s.Val[s.N + i];
+    if (s.Pos[s.N + i] < 0 && v != 0) rhs[i] -= -1.0 * v;
+  }
+  for (int k = 0; k + s.N + m < s.Total; ++k) {
+    const int j = s.N + m + k;
+    if (s.Pos[j] < 0 && s.Val[j] != 0) rhs[s.ArtRow[k]] -= s.ArtH[k] * s.Val[j];
+  }
+  timesInverse(s, rhs, s.Alpha.data());
+  for (int r = 0; r < m; ++r) s.Val[s.Head[r]] = s.Alpha[r];
+  s.Pivots = 0;
+  s.Fresh = true;
+}
+
+}  // namespace zarn::lp::internal
