@@ -244,10 +244,10 @@ void Reinvert(SolverState& s) {
     const double piv = wi[i];
     int nnz = 0;
     for (int c = i; c < w; ++c) {
-      if (wi[c] == 0) continue;
-      wi[c] /= piv;
-      nzc[nnz++] = c;
+      nzc[nnz] = c;
+      nnz += wi[c] != 0;
     }
+    for (int t = 0; t < nnz; ++t) wi[nzc[t]] /= piv;
     const bool sparse = 3 * nnz < w - i;
     for (int k = 0; k < m; ++k) {
       if (k == i) continue;

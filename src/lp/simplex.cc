@@ -200,18 +200,24 @@ Status run(SolverState& s, const double* cost) {
     double theta = std::isinf(s.Lo[q]) || std::isinf(s.Hi[q]) ? kInf : s.Hi[q] - s.Lo[q];
     int leave = -1;
     double leaveU = 0;
+    // Above this a row's limit can neither win nor tie; a margin far wider
+    // than the rounding of one product tells it without the division.
+    double past = theta + 1e-12;
     for (int r = 0; r < m; ++r) {
       const double u = -dir * alpha[r];
-      if (std::abs(u) < 1e-11) continue;
+      const double size = std::abs(u);
+      if (size < 1e-11) continue;
       const int b = s.Head[r];
-      double lim;
+      double gap;
       if (u < 0) {
         if (std::isinf(s.Lo[b])) continue;
-        lim = (s.Val[b] - s.Lo[b]) / -u;
+        gap = s.Val[b] - s.Lo[b];
       } else {
         if (std::isinf(s.Hi[b])) continue;
-        lim = (s.Hi[b] - s.Val[b]) / u;
+        gap = s.Hi[b] - s.Val[b];
       }
+      if (past > 1e-200 && gap > past * size * (1 + 1e-14)) continue;
+      double lim = gap / size;
       if (lim < 0) lim = 0;
       bool take = lim < theta - 1e-12;
       if (!take && leave >= 0 && lim <= theta + 1e-12) {
@@ -230,6 +236,7 @@ Status run(SolverState& s, const double* cost) {
         leave = r;
         theta = lim;
         leaveU = u;
+        past = theta + 1e-12;
       }
     }
     if (std::isinf(theta)) return Status::kUnbounded;
