@@ -135,7 +135,43 @@ Result<std::string> Encode(const Data& d) {
   return w.Take();
 }
 
+namespace {
+
+// Reads a current document in one pass. Files of this program name format
+// and version first, so the layout of profiles and plants is known before
+// they come. Gives nothing for anything else (an older layout, members in
+// another order, any error), which the full path then reads or refuses with
+// the right error.
+std::optional<Data> readCurrent(std::string_view bytes) {
+  Data d;
+  bool versionSeen = false;
+  json::Reader r(bytes);
+  bool ok = r.Object([&](std::string_view key) {
+    bool layoutMember = json::Reader::SameKey(key, "profiles") || json::Reader::SameKey(key, "plants");
+    if (layoutMember && (!versionSeen || d.Version < 2)) return false;
+    if (json::Reader::SameKey(key, "version")) versionSeen = true;
+    return r.Member(d, key);
+  });
+  if (!ok || !versionSeen || !r.End()) return std::nullopt;
+  return d;
+}
+
+// The repair of a document of version 2 or later as it was read.
+Data repaired(Data d) {
+  std::int64_t version = d.Version;
+  Ensure(d);
+  if (version < 3) MoveGSTToLists(d);
+  return d;
+}
+
+}  // namespace
+
 Result<Data> Unmarshal(std::string_view bytes) {
+  if (std::optional<Data> d = readCurrent(bytes)) {
+    if (d->Format != kFormat) return Unexpected(Fail("not a ZARN data file"));
+    if (d->Version > kVersion) return Unexpected(NewerVersionError());
+    if (d->Version >= 2) return repaired(std::move(*d));
+  }
   Result<Head> head = Read<Head>(bytes);
   if (!head) return Unexpected(head.error());
   if (head->Format != kFormat) return Unexpected(Fail("not a ZARN data file"));
@@ -148,9 +184,7 @@ Result<Data> Unmarshal(std::string_view bytes) {
   }
   Result<Data> d = Read<Data>(bytes);
   if (!d) return d;
-  Ensure(*d);
-  if (head->Version < 3) MoveGSTToLists(*d);
-  return d;
+  return repaired(std::move(*d));
 }
 
 Result<Data> ConvertV1(std::string_view bytes) {

@@ -171,6 +171,38 @@ TEST(Format, ChecksFormatAndVersion) {
   }
 }
 
+// Documents that name format and version first are read in one pass; others
+// in two. Both must give the same record or the same error.
+TEST(Format, MemberOrderDoesNotChangeTheResult) {
+  const std::string_view bodies[] = {
+      R"("profiles":[{"name":"P","values":{"1":{"4":2,"10":3}}}],"plants":[{"name":"A","models":[{"slot":2,"name":"m"}]}])",
+      R"("plants":[{"priceLists":[{"prices":{"3":1.5}}]}],"ingredients":[{"name":"x","pqf":1}])",
+      R"("plants":[{"name":5}])",
+      R"("profiles":[{"values":[[1,2]]}])",
+      R"("profiles":[],"currentPlant":"1")",
+      R"("plants":[{"id":"p"}],"compareLists":[true])",
+      R"("settings":{"compNuts":[]},"plants":{})",
+  };
+  const std::string_view heads[] = {
+      R"("format":"ZARN data","version":4)", R"("format":"ZARN data","version":2)",
+      R"("format":"ZARN data","version":7)", R"("format":"other","version":4)",
+      R"("format":"ZARN data","version":1)"};
+  for (std::string_view head : heads) {
+    for (std::string_view body : bodies) {
+      std::string first = "{" + std::string(head) + "," + std::string(body) + "}";
+      std::string last = "{" + std::string(body) + "," + std::string(head) + "}";
+      Result<Data> a = Unmarshal(first), b = Unmarshal(last);
+      ASSERT_EQ(a.has_value(), b.has_value()) << first << "\n" << last;
+      if (a) {
+        EXPECT_TRUE(*a == *b) << first;
+      } else {
+        EXPECT_EQ(a.error().Text, b.error().Text) << first;
+        EXPECT_EQ(a.error().Kind, b.error().Kind) << first;
+      }
+    }
+  }
+}
+
 TEST(Format, NullListsReadAsEmptyAndAreRepaired) {
   Result<Data> d = Unmarshal(
       R"({"format":"ZARN data","version":4,"ingredients":null,"nutrients":null,"profiles":null,)"

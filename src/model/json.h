@@ -281,6 +281,11 @@ class Reader {
   template <class M>
   bool Object(M&& member);
 
+  // Reads the value of the member named key (matched without regard to case)
+  // into its field of record r; skips it when r has no such field.
+  template <class R>
+  bool Member(R& r, std::string_view key);
+
   // Reads the elements of an array or the members of an object whose opening
   // bracket is next, up to the closing one: element(i) reads element i (for
   // an object the member name, the colon and the value) and returns its
@@ -378,22 +383,25 @@ bool Reader::Object(M&& member) {
 }
 
 template <class R>
-bool Reader::ReadRecord(R& r) {
-  return Object([&](std::string_view key) {
-    bool found = false, ok = true;
-    Fields(r, [&](std::string_view name, auto& field, Omit omit) {
-      if (found || !SameKey(key, name)) return;
-      found = true;
-      ok = Value(field);
-      using F = std::remove_cvref_t<decltype(field)>;
-      if constexpr (IsList<F>::value || IsDict<F>::value) {
-        // Such a member is not written when empty, so an empty one reads as
-        // absent, the same as after writing it.
-        if (ok && omit == Omit::kEmpty && field.empty()) field.Drop();
-      }
-    });
-    return found ? ok : Skip();
+bool Reader::Member(R& r, std::string_view key) {
+  bool found = false, ok = true;
+  Fields(r, [&](std::string_view name, auto& field, Omit omit) {
+    if (found || !SameKey(key, name)) return;
+    found = true;
+    ok = Value(field);
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (IsList<F>::value || IsDict<F>::value) {
+      // Such a member is not written when empty, so an empty one reads as
+      // absent, the same as after writing it.
+      if (ok && omit == Omit::kEmpty && field.empty()) field.Drop();
+    }
   });
+  return found ? ok : Skip();
+}
+
+template <class R>
+bool Reader::ReadRecord(R& r) {
+  return Object([&](std::string_view key) { return Member(r, key); });
 }
 
 template <class T>
