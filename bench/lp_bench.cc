@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Recorder rec;
   benchmark::RunSpecifiedBenchmarks(&rec);
-  std::printf("\n%-18s %12s %12s %12s %10s %10s\n", "problem", "ours us", "glpk us", "clp us", "ours/glpk",
-              "ours/clp");
+  std::printf("\n%-18s %12s %12s %12s %10s %10s %8s\n", "problem", "ours us", "glpk us", "clp us", "ours/glpk",
+              "ours/clp", "iters");
   for (const std::string& g : groups) {
     auto at = [&](const char* s) {
       auto it = rec.seconds.find(g + "/" + s);
@@ -136,7 +136,11 @@ int main(int argc, char** argv) {
     const double o = at("ours"), gl = at("glpk"), c = at("clp");
     if (std::isnan(o)) continue;
     const double div = g.starts_with("feed/") ? kPerSize : 1;
-    std::printf("%-18s %12.1f %12.1f %12.1f %10.2f %10.2f\n", g.c_str(), o / div, gl / div, c / div, o / gl, o / c);
+    // Our mean iteration count per solve, which the time follows.
+    double iters = 0;
+    for (const Problem& p : sets[g]) iters += zarn::lp::Solve(p)->Iterations;
+    std::printf("%-18s %12.1f %12.1f %12.1f %10.2f %10.2f %8.0f\n", g.c_str(), o / div, gl / div, c / div, o / gl,
+                o / c, iters / static_cast<double>(sets[g].size()));
   }
   return 0;
 }

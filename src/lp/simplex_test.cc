@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lp/ranging.h"
@@ -163,6 +164,54 @@ TEST(Solve, OptimalEndBringsADriftedRowBackWithinItsBounds) {
   EXPECT_LE(r->RowAct[1], 1e-7 * (1 + 1e-9));
   EXPECT_EQ(r->RowBound[1], Bound::kUpper);
   EXPECT_EQ(r->RowBound[0], Bound::kBasic);
+}
+
+// Everything a later caller reads from a result, compared exactly.
+void expectSameResult(const Result& a, const Result& b, const char* what) {
+  EXPECT_EQ(a.Status, b.Status) << what;
+  EXPECT_EQ(a.Iterations, b.Iterations) << what;
+  EXPECT_EQ(a.Obj, b.Obj) << what;
+  EXPECT_EQ(a.X, b.X) << what;
+  EXPECT_EQ(a.RowAct, b.RowAct) << what;
+  EXPECT_EQ(a.ReducedCost, b.ReducedCost) << what;
+  EXPECT_EQ(a.RowDual, b.RowDual) << what;
+  EXPECT_EQ(a.VarBound, b.VarBound) << what;
+  EXPECT_EQ(a.RowBound, b.RowBound) << what;
+  ASSERT_EQ(a.CostRange.size(), b.CostRange.size()) << what;
+  for (size_t j = 0; j < a.CostRange.size(); ++j) {
+    EXPECT_EQ(a.CostRange[j].Increase, b.CostRange[j].Increase) << what << " column " << j;
+    EXPECT_EQ(a.CostRange[j].Decrease, b.CostRange[j].Decrease) << what << " column " << j;
+  }
+  EXPECT_EQ(a.RowViolation, b.RowViolation) << what;
+}
+
+TEST(Solve, CallsLeaveNothingBehindForTheNext) {
+  // The solver reuses its working memory per thread: a small problem after
+  // a larger one (with artificial columns and more rows), and the same
+  // problems on other threads at once, must give the very same answers.
+  const Problem small = make({2, 3, 5}, {{1, 1, 1}}, {100}, {100}, {0, 10, 5}, {60, 100, 100});
+  std::vector<std::vector<double>> a(12, std::vector<double>(9));
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t j = 0; j < a[i].size(); ++j) a[i][j] = static_cast<double>((i * 7 + j * 3) % 11) - 3;
+  }
+  const Problem large = make(std::vector<double>(9, 1.0), a, std::vector<double>(12, 1.0),
+                             std::vector<double>(12, 40.0), std::vector<double>(9, 0.0),
+                             std::vector<double>(9, 10.0));
+  auto first = Solve(small);
+  auto big = Solve(large);
+  auto again = Solve(small);
+  ASSERT_TRUE(first.has_value() && big.has_value() && again.has_value());
+  EXPECT_EQ(big->Status, Status::kOptimal);
+  EXPECT_GT(big->Iterations, 5);
+  expectSameResult(*first, *again, "small problem after a large one");
+
+  Result onThread[2];
+  std::thread t0([&] { onThread[0] = *Solve(large); });
+  std::thread t1([&] { onThread[1] = *Solve(small); });
+  t0.join();
+  t1.join();
+  expectSameResult(*big, onThread[0], "large problem on a thread");
+  expectSameResult(*first, onThread[1], "small problem on a thread");
 }
 
 TEST(Solve, MalformedInputIsAnError) {
