@@ -116,23 +116,19 @@ Error NewerVersionError() {
                "install the latest ZARN on this device too"};
 }
 
-Result<std::string> Marshal(Data& d) {
-  // The new stamp goes into the text, and into d only when the text is whole.
-  std::string previous = std::exchange(d.Saved, SavedStamp());
-  json::Writer w;
-  w.Value(d);
-  if (w.Failed()) {
-    d.Saved = std::move(previous);
-    return Unexpected(Fail(w.ErrorText()));
-  }
-  return w.Take();
-}
-
 Result<std::string> Encode(const Data& d) {
   json::Writer w;
   w.Value(d);
   if (w.Failed()) return Unexpected(Fail(w.ErrorText()));
   return w.Take();
+}
+
+Result<std::string> Marshal(Data& d) {
+  // The new stamp goes into the text, and into d only when the text is whole.
+  std::string previous = std::exchange(d.Saved, SavedStamp());
+  Result<std::string> text = Encode(d);
+  if (!text) d.Saved = std::move(previous);
+  return text;
 }
 
 namespace {

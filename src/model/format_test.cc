@@ -92,6 +92,12 @@ TEST(Format, RoundTripGivesAnEqualRecord) {
   Result<std::string> again = Marshal(*back);
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, *bytes);
+  // Encode writes the same text and leaves the stamp as it is.
+  back->Saved = "2001-01-01 00:00:00";
+  Result<std::string> encoded = Encode(*back);
+  ASSERT_TRUE(encoded);
+  EXPECT_EQ(back->Saved, "2001-01-01 00:00:00");
+  EXPECT_NE(encoded->find(R"("saved":"2001-01-01 00:00:00")"), std::string::npos);
 }
 
 TEST(Format, WritesMembersInOrderAndEscapesHtmlCharacters) {
