@@ -32,15 +32,21 @@ void timesInverse(const SolverState& s, const double* v, double* __restrict out)
   }
 }
 
-// Counts the non-zero entries of column k of the inverse and notes the row
-// of a single one.
-void countColumn(SolverState& s, int k) {
-  const int m = s.M;
-  const double* c = s.Inv.data() + static_cast<size_t>(k) * m;
-  int nz = 0;
-  for (int r = 0; r < m; ++r) nz += c[r] != 0;
+// Notes nz as the count of non-zero entries of column k of the inverse and,
+// for a single one, its row.
+void noteCount(SolverState& s, int k, int nz) {
   s.InvNz[k] = nz;
-  if (nz == 1) s.InvAt[k] = static_cast<int>(std::find_if(c, c + m, [](double v) { return v != 0; }) - c);
+  if (nz != 1) return;
+  const double* c = s.Inv.data() + static_cast<size_t>(k) * s.M;
+  s.InvAt[k] = static_cast<int>(std::find_if(c, c + s.M, [](double v) { return v != 0; }) - c);
+}
+
+// Counts the non-zero entries of column k of the inverse.
+void countColumn(SolverState& s, int k) {
+  const double* c = s.Inv.data() + static_cast<size_t>(k) * s.M;
+  int nz = 0;
+  for (int r = 0; r < s.M; ++r) nz += c[r] != 0;
+  noteCount(s, k, nz);
 }
 
 }  // namespace
@@ -191,8 +197,7 @@ void Pivot(SolverState& s, int r, int q, const double* alpha) {
     double* __restrict c = s.Inv.data() + static_cast<size_t>(k) * m;
     if (c[r] == 0) continue;
     const double pr = c[r] / piv;
-    // The count of non-zero entries goes along as a sum of ones so that the
-    // loop stays vector arithmetic.
+    // The non-zero entries are counted in the same pass.
     double nz = 0;
     for (int i = 0; i < m; ++i) {
       const double v = c[i] - alpha[i] * pr;
@@ -202,8 +207,7 @@ void Pivot(SolverState& s, int r, int q, const double* alpha) {
     nz -= c[r] != 0 ? 1.0 : 0.0;
     c[r] = pr;
     nz += pr != 0 ? 1.0 : 0.0;
-    s.InvNz[k] = static_cast<int>(nz);
-    if (nz == 1) s.InvAt[k] = static_cast<int>(std::find_if(c, c + m, [](double v) { return v != 0; }) - c);
+    noteCount(s, k, static_cast<int>(nz));
   }
   s.Pos[s.Head[r]] = -1;
   s.Head[r] = q;
