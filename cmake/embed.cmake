@@ -1,6 +1,12 @@
 # Run as a script: turns every file below ROOT into a C++ source OUT that
 # defines `zarn::FileTree FUNC()` in namespace zarn::embedded.
-file(GLOB_RECURSE _files RELATIVE "${ROOT}" "${ROOT}/*")
+# FILES, when given, names the files (relative to ROOT); otherwise every file
+# below ROOT is taken.
+if(FILES)
+  string(REPLACE "," ";" _files "${FILES}")
+else()
+  file(GLOB_RECURSE _files RELATIVE "${ROOT}" "${ROOT}/*")
+endif()
 list(SORT _files)
 set(_body "")
 set(_table "")

@@ -39,17 +39,27 @@ function(zarn_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
 
-# zarn_embed(target FUNC name ROOT dir): adds to target a source that carries
-# every file below dir, reachable as zarn::embedded::name().
+# zarn_embed(target FUNC name ROOT dir [FILES f...]): adds to target a source
+# that carries every file below dir (or just the named files, relative to dir,
+# which may be made by the build), reachable as zarn::embedded::name().
 function(zarn_embed target)
   if(NOT TARGET ${target})
     return()
   endif()
-  cmake_parse_arguments(ARG "" "FUNC;ROOT" "" ${ARGN})
-  file(GLOB_RECURSE _deps CONFIGURE_DEPENDS "${ARG_ROOT}/*")
+  cmake_parse_arguments(ARG "" "FUNC;ROOT" "FILES" ${ARGN})
+  if(ARG_FILES)
+    set(_deps "")
+    foreach(f ${ARG_FILES})
+      list(APPEND _deps "${ARG_ROOT}/${f}")
+    endforeach()
+    string(REPLACE ";" "," _list "${ARG_FILES}")
+  else()
+    file(GLOB_RECURSE _deps CONFIGURE_DEPENDS "${ARG_ROOT}/*")
+    set(_list "")
+  endif()
   set(_out "${CMAKE_CURRENT_BINARY_DIR}/embedded_${ARG_FUNC}.cc")
   add_custom_command(OUTPUT "${_out}"
-    COMMAND ${CMAKE_COMMAND} -DROOT=${ARG_ROOT} -DOUT=${_out} -DFUNC=${ARG_FUNC}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${ARG_ROOT} -DOUT=${_out} -DFUNC=${ARG_FUNC} "-DFILES=${_list}"
             -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
     DEPENDS ${_deps} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
     COMMENT "Embedding ${ARG_ROOT}")

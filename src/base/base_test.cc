@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/error.h"
+#include "base/gzip.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "base/crypto.h"
@@ -74,6 +75,36 @@ TEST(Sha256, MatchesKnownDigests) {
   };
   EXPECT_EQ(hex(Sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(hex(Sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+}  // namespace
+}  // namespace zarn
+
+namespace zarn {
+namespace {
+
+TEST(Gunzip, ReadsGzipAndRefusesDamage) {
+  // "hello\n" as written by gzip -n.
+  const unsigned char gz[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0xcb, 0x48, 0xcd,
+                              0xc9, 0xc9, 0xe7, 0x02, 0x00, 0x20, 0x30, 0x3a, 0x36, 0x06, 0x00, 0x00, 0x00};
+  std::string_view bytes(reinterpret_cast<const char*>(gz), sizeof gz);
+  auto out = Gunzip(bytes);
+  ASSERT_TRUE(out.has_value()) << out.error().Text;
+  EXPECT_EQ(*out, "hello\n");
+  struct Case {
+    const char* name;
+    std::string in;
+  } bad[] = {
+      {"empty", ""},
+      {"not gzip", "hello"},
+      {"cut short", std::string(bytes.substr(0, 15))},
+      {"damaged checksum", [&] {
+         std::string s(bytes);
+         s[19] ^= 0x55;
+         return s;
+       }()},
+  };
+  for (const auto& c : bad) EXPECT_FALSE(Gunzip(c.in).has_value()) << c.name;
 }
 
 }  // namespace

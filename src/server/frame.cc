@@ -75,6 +75,7 @@ std::vector<Route> routeTable(const App&) {
       {"POST", "/api/ping", apiPing},
       {"POST", "/api/quit", apiQuit},
       {"POST", "/api/close-request", apiCloseRequest},
+      {"POST", "/api/starter", apiStarter},
   };
 }
 

@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "server/app.h"
 #include "server/http.h"
+#include "server/persist.h"
 
 namespace zarn::server {
 
@@ -95,19 +96,16 @@ Result<Json> apiPing(App& app, Request& r);
 Result<Json> apiQuit(App& app, Request& r);
 Result<Json> apiCloseRequest(App& app, Request& r);
 
+// The starter data carried in the program.
+[[nodiscard]] Result<model::Data> starterData(FileTree files);
+Result<Json> apiStarter(App& app, Request& r);
+
 // Hooks of the request path that come from persistence and the plant of the
 // device.
-void refresh(App& app);
 void followPlant(App& app, bool before);
 Status plantGate(App& app, std::string_view route);
 std::string plantChangedText(const App& app);
 void useDevicePlant(App& app);
-
-// Persistence: the first read of the data file, and saving.
-[[nodiscard]] Status load(App& app);
-[[nodiscard]] Status save(App& app);
-void setFolders(App& app);
-[[nodiscard]] Status renameRetry(const std::string& from, const std::string& to);
 
 }  // namespace zarn::server
 

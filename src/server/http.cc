@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 
 #include <chrono>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -104,7 +105,9 @@ void serveConn(HttpServer& s, Conn& c) {
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(kMaxHeaderBytes);
-    parser.body_limit(kMaxBodyBytes);
+    // The body's size is judged after the headers (and so the token) are
+    // known; see ReadBody.
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
     stream.expires_after(kHeaderTimeout);
     beast::error_code ec = runOne(c, [&](auto done) {
       http::async_read_header(stream, buf, parser, std::move(done));
@@ -132,6 +135,11 @@ void serveConn(HttpServer& s, Conn& c) {
     req.ReadBody = [&]() -> Status {
       if (bodyRead) return {};
       bodyRead = true;
+      if (parser.content_length() && *parser.content_length() > kMaxBodyBytes) {
+        bodyFailed = true;
+        return Unexpected(Fail("request body too large"));
+      }
+      parser.body_limit(kMaxBodyBytes);
       beast::error_code bec = runOne(c, [&](auto done) {
         http::async_read(stream, buf, parser, std::move(done));
       });
@@ -155,8 +163,26 @@ void serveConn(HttpServer& s, Conn& c) {
     writeResponse(stream, res, hdr.method() == http::verb::head, keepAlive, hdr.version(), ec);
     if (ec || !keepAlive) break;
   }
+  // A lingering close: the answer is sent, then whatever the client is still
+  // sending (a refused body or header) is read and dropped for a moment, so
+  // that closing with unread data does not reset the connection and lose the
+  // answer on its way.
   beast::error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream.expires_after(std::chrono::seconds(2));
+  std::size_t drained = 0;
+  char sink[16384];
+  while (drained < kMaxHeaderBytes * 16) {
+    std::size_t n = 0;
+    beast::error_code rec = runOne(c, [&](auto done) {
+      stream.async_read_some(net::buffer(sink), [&n, done = std::move(done)](beast::error_code e, std::size_t k) mutable {
+        n = k;
+        done(e, k);
+      });
+    });
+    if (rec) break;
+    drained += n;
+  }
   stream.socket().close(ignored);
 }
 

@@ -1,27 +1,25 @@
-// Keeping the data file and the data in memory in step: the first read, the
-// safe write, and the last save at shutdown.
+// Keeping the data file and the data in memory in step.
+#include "server/persist.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "base/crypto.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "model/format.h"
 #include "server/frame.h"
-#include "server/http.h"
+#include "server/paths.h"
 
 namespace zarn::server {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ReadResult {
-  std::unique_ptr<model::Data> data;  // null: no data file
-  FileSig sig;
-};
 
 std::string trimmed(const std::string& s) {
   auto b = s.find_first_not_of(" \t\r\n\v\f");
@@ -30,7 +28,77 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string stamp() {
+std::string join(const std::string& folder, const std::string& name) { return Utf8(FsPath(folder) / FsPath(name)); }
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(FsPath(path), ec);
+}
+
+// The placeholder that a cloud client leaves for a file it has not brought
+// to this device yet: "." + name + ".icloud" in the same folder.
+bool cloudOnly(const std::string& path) {
+  fs::path p = FsPath(path);
+  fs::path placeholder = p.parent_path() / FsPath("." + Utf8(p.filename()) + ".icloud");
+  std::error_code ec;
+  return !fs::exists(p, ec) && fs::exists(placeholder, ec);
+}
+
+std::int64_t modNanos(const fs::path& p, std::error_code& ec) {
+  auto t = fs::last_write_time(p, ec);
+  return ec ? 0 : std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+void recordSig(App& app, FileSig sig) {
+  app.sig = std::move(sig);
+  if (app.d) {
+    app.sigFolders[0] = app.d->Settings.FeedStore;
+    app.sigFolders[1] = app.d->Settings.Backup;
+    app.sigPlant[0] = app.d->CurrentPlant;
+    app.sigPlant[1] = app.d->ActiveProfile;
+  }
+}
+
+// Reads only the format name and the version of a data file's bytes.
+bool newerFormat(std::string_view bytes) {
+  auto d = model::Unmarshal(bytes);
+  return !d && d.error().Is(ErrorKind::kNewerVersion);
+}
+
+// Puts a moved data file back when the data file is missing at this moment.
+void putBack(App& app, const std::string& from) {
+  if (from.empty() || exists(app.DataPath)) return;
+  if (Status s = renameRetry(from, app.DataPath); !s)
+    Log("save: the data file could not be put back from " + from + " (" + s.error().Text + ")");
+}
+
+// Finds the newest whole version beside a missing data file: a temporary
+// file of a save that did not finish, or the ".bak". Answers its path and
+// bytes, or nothing.
+std::optional<std::pair<std::string, std::string>> survivor(const std::string& dataPath) {
+  fs::path data = FsPath(dataPath);
+  std::string prefix = Utf8(data.filename()) + ".";
+  std::vector<std::pair<std::int64_t, std::string>> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(data.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = Utf8(it->path().filename());
+    if (name.size() > prefix.size() + 4 && name.starts_with(prefix) && name.ends_with(".tmp")) {
+      std::error_code mec;
+      found.emplace_back(modNanos(it->path(), mec), Utf8(it->path()));
+    }
+  }
+  std::sort(found.begin(), found.end(), std::greater<>());
+  found.emplace_back(0, dataPath + ".bak");
+  for (const auto& [mod, path] : found) {
+    auto bytes = platform::ReadFile(path);
+    if (bytes && model::Unmarshal(*bytes)) return std::pair{path, std::move(*bytes)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string fileStamp() {
   platform::LocalTime t = platform::Now();
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d-%02d-%02d", t.Day, t.Month, t.Year, t.Hour, t.Minute,
@@ -47,25 +115,41 @@ FileSig sigOf(const std::string& path, std::string_view bytes) {
   auto size = fs::file_size(p, ec);
   if (!ec) {
     s.size = static_cast<std::int64_t>(size);
-    auto mod = fs::last_write_time(p, ec);
-    if (!ec) s.mod = std::chrono::duration_cast<std::chrono::nanoseconds>(mod.time_since_epoch()).count();
+    s.mod = modNanos(p, ec);
     s.info = platform::FileIdentity(path);
   }
   return s;
 }
 
-void recordSig(App& app, FileSig sig) {
-  app.sig = std::move(sig);
+bool sharedPath(const App& app, const std::string& path) {
+  return app.folders && !SamePath(FolderOf(path), app.folders->Local);
+}
+
+bool sharedData(const App& app) { return sharedPath(app, app.DataPath); }
+
+std::string backupFolder(const App& app) {
   if (app.d) {
-    app.sigFolders[0] = app.d->Settings.FeedStore;
-    app.sigFolders[1] = app.d->Settings.Backup;
-    app.sigPlant[0] = app.d->CurrentPlant;
-    app.sigPlant[1] = app.d->ActiveProfile;
+    std::string b = trimmed(app.d->Settings.Backup);
+    std::error_code ec;
+    if (!b.empty() && fs::is_directory(FsPath(b), ec)) return b;
   }
+  return app.BaseDir;
 }
 
 Result<ReadResult> readDataFile(const std::string& path) {
   auto bytes = platform::ReadFile(path);
+  if (!bytes && bytes.error().Is(ErrorKind::kNotFound) && cloudOnly(path)) {
+    auto start = std::chrono::steady_clock::now();
+    while (!bytes && bytes.error().Is(ErrorKind::kNotFound) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(45)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      bytes = platform::ReadFile(path);
+    }
+    if (!bytes && bytes.error().Is(ErrorKind::kNotFound))
+      return Unexpected(Fail(
+          "ZARN's data in the ZARN FOLDER is in iCloud and has not come to this device yet.\n\nPlease check the "
+          "internet connection and open ZARN again in a minute"));
+  }
   if (!bytes) {
     if (bytes.error().Is(ErrorKind::kNotFound)) return ReadResult{};
     return Unexpected(bytes.error());
@@ -78,57 +162,96 @@ Result<ReadResult> readDataFile(const std::string& path) {
   return r;
 }
 
-// The backup folder when it names an existing folder, else the data file's.
-std::string backupFolder(const App& app) {
+Result<ReadResult> readData(App& app, const std::string& path) {
+  auto r = readDataFile(path);
+  if (!r || r->data || !sharedPath(app, path)) return r;
+  auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    r = readDataFile(path);
+    if (!r || r->data) return r;
+  }
+  return r;
+}
+
+Status CheckDataFile(const std::string& path) {
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    auto r = readDataFile(path);
+    if (!r) return Unexpected(r.error());
+    if (r->data) return {};
+    if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(3)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return Unexpected(Fail("its data file (ZARN DATA \xe2\x80\xba ZARN Data.zarn) is not there"));
+}
+
+Status load(App& app) {
+  auto r = readData(app, app.DataPath);
+  if (!r) return Unexpected(r.error());
+  if (!r->data && !sharedPath(app, app.DataPath)) {
+    // A missing data file beside a whole earlier version is a save that was
+    // cut short (or a file removed by hand): start from that version rather
+    // than from nothing, which a later save would make final.
+    if (auto found = survivor(app.DataPath)) {
+      const auto& [from, bytes] = *found;
+      if (Status s = platform::CreateFileExclusive(app.DataPath, bytes); !s) return s;
+      Log("data: the data file was missing; ZARN went on with " + from);
+      std::string msg = "ZARN did not find its data file and went on with the copy it had kept:\n" + from +
+                        "\n\nPlease check that your latest changes are there.";
+      app.note = app.note.empty() ? msg : app.note + "\n\n" + msg;
+      r = readDataFile(app.DataPath);
+      if (!r) return Unexpected(r.error());
+    }
+  }
+  if (!r->data && sharedPath(app, app.DataPath))
+    return Unexpected(Fail(
+        "ZARN's data in its ZARN FOLDER is not there at the moment (ZARN on your other device may be saving "
+        "it).\n\nPlease open ZARN again"));
+  app.d = std::move(r->data);
+  recordSig(app, std::move(r->sig));
   if (app.d) {
-    std::string b = trimmed(app.d->Settings.Backup);
-    std::error_code ec;
-    if (!b.empty() && fs::is_directory(FsPath(b), ec)) return b;
+    setFolders(app);
+    app.dbOpen = false;
   }
-  return app.BaseDir;
+  return {};
 }
 
-// Creates name + ext in the folder, or the first free numbered name.
-Result<std::string> writeNew(const std::string& folder, const std::string& name, const std::string& ext,
-                             std::string_view bytes) {
-  for (int n = 1; n <= 998; ++n) {
-    std::string file = n == 1 ? name + ext : name + " (" + std::to_string(n) + ")" + ext;
-    std::string path = Utf8(FsPath(folder) / FsPath(file));
-    Status s = platform::CreateFileExclusive(path, bytes);
-    if (s) return path;
-    if (!s.error().Is(ErrorKind::kExists)) return Unexpected(s.error());
-  }
-  return Unexpected(Fail("no free file name"));
-}
-
-void keepUnsaved(App& app) {
+void setFolders(App& app) {
   if (!app.d) return;
-  auto bytes = model::Marshal(*app.d);
-  if (!bytes) return;
-  auto path = writeNew(backupFolder(app), "ZARN Data not saved " + stamp(), ".zarn", *bytes);
-  if (path)
-    Log("save: the data of this program is kept in " + *path);
-  else
-    Log("save: the data could not be kept either (" + path.error().Text + ")");
+  fs::path top = FsPath(Clean(app.BaseDir)).parent_path();
+  app.d->Settings.FeedStore = Utf8(top / "FEED STORE");
+  app.d->Settings.Backup = Utf8(top / "BACKUP");
+  for (const std::string* f : {&app.d->Settings.FeedStore, &app.d->Settings.Backup}) {
+    std::error_code ec;
+    if (fs::exists(FsPath(*f), ec)) continue;
+    fs::create_directories(FsPath(*f), ec);
+    if (ec) Log("folder: mkdir " + *f + ": " + ec.message());
+  }
 }
 
-// True when the file already holds exactly what the data would encode to.
 bool unchanged(App& app) {
   if (!app.d || app.sig.size == 0) return false;
   std::error_code ec;
   if (!fs::is_regular_file(FsPath(app.DataPath), ec)) return false;
   model::Data& d = *app.d;
-  // The device-local folder values do not count as a change.
-  std::swap(d.Settings.FeedStore, app.sigFolders[0]);
-  std::swap(d.Settings.Backup, app.sigFolders[1]);
+  // The device-local values stand as the file holds them, so that they alone
+  // never cause a write.
+  bool shared = sharedData(app);
+  auto swapLocal = [&] {
+    std::swap(d.Settings.FeedStore, app.sigFolders[0]);
+    std::swap(d.Settings.Backup, app.sigFolders[1]);
+    if (shared) {
+      std::swap(d.CurrentPlant, app.sigPlant[0]);
+      std::swap(d.ActiveProfile, app.sigPlant[1]);
+    }
+  };
+  swapLocal();
   auto bytes = model::Encode(d);
-  std::swap(d.Settings.FeedStore, app.sigFolders[0]);
-  std::swap(d.Settings.Backup, app.sigFolders[1]);
+  swapLocal();
   return bytes && Sha256(*bytes) == app.sig.sum;
 }
 
-// The bytes of the data file when it differs from what was last read or
-// written; nothing when it is the same (or gone).
 Result<std::optional<std::string>> changedOnDisk(App& app) {
   std::error_code ec;
   fs::path p = FsPath(app.DataPath);
@@ -136,8 +259,7 @@ Result<std::optional<std::string>> changedOnDisk(App& app) {
   if (ec || !fs::is_regular_file(st)) return std::nullopt;
   auto size = static_cast<std::int64_t>(fs::file_size(p, ec));
   if (ec) return std::nullopt;
-  auto modTime = fs::last_write_time(p, ec);
-  std::int64_t mod = ec ? 0 : std::chrono::duration_cast<std::chrono::nanoseconds>(modTime.time_since_epoch()).count();
+  std::int64_t mod = modNanos(p, ec);
   auto id = platform::FileIdentity(app.DataPath);
   bool sameFile = !app.sig.info || (id && *id == *app.sig.info);
   if (size == app.sig.size && mod == app.sig.mod && sameFile) return std::nullopt;
@@ -152,8 +274,6 @@ Result<std::optional<std::string>> changedOnDisk(App& app) {
   app.sig.info = id;
   return std::nullopt;
 }
-
-}  // namespace
 
 void refresh(App& app) {
   auto changed = changedOnDisk(app);
@@ -178,6 +298,31 @@ void refresh(App& app) {
   Log("data: read again (changed by ZARN on another device, " + std::to_string(bytes.size()) + " bytes)");
 }
 
+Result<std::string> moveNew(const std::string& source, const std::string& folder, const std::string& name,
+                            const std::string& ext) {
+  for (int n = 1; n <= 999; ++n) {
+    std::string file = n == 1 ? name + ext : name + " (" + std::to_string(n) + ")" + ext;
+    std::string path = join(folder, file);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(FsPath(path), ec))) continue;
+    if (Status s = renameRetry(source, path); !s) return Unexpected(s.error());
+    return path;
+  }
+  return Unexpected(Fail("no free file name"));
+}
+
+Result<std::string> writeNew(const std::string& folder, const std::string& name, const std::string& ext,
+                             std::string_view bytes) {
+  for (int n = 1; n <= 998; ++n) {
+    std::string file = n == 1 ? name + ext : name + " (" + std::to_string(n) + ")" + ext;
+    std::string path = join(folder, file);
+    Status s = platform::CreateFileExclusive(path, bytes);
+    if (s) return path;
+    if (!s.error().Is(ErrorKind::kExists)) return Unexpected(s.error());
+  }
+  return Unexpected(Fail("no free file name"));
+}
+
 Status renameRetry(const std::string& from, const std::string& to) {
   Status s;
   for (int attempt = 1; attempt <= 14; ++attempt) {
@@ -188,33 +333,49 @@ Status renameRetry(const std::string& from, const std::string& to) {
   return s;
 }
 
-void setFolders(App& app) {
-  if (!app.d) return;
-  fs::path top = FsPath(app.BaseDir).lexically_normal().parent_path();
-  app.d->Settings.FeedStore = Utf8(top / "FEED STORE");
-  app.d->Settings.Backup = Utf8(top / "BACKUP");
-  for (const std::string* f : {&app.d->Settings.FeedStore, &app.d->Settings.Backup}) {
-    std::error_code ec;
-    if (fs::exists(FsPath(*f), ec)) continue;
-    fs::create_directories(FsPath(*f), ec);
-    if (ec) Log("folder: mkdir " + *f + ": " + ec.message());
+Result<std::string> keepOtherDevice(App& app) {
+  auto changed = changedOnDisk(app);
+  if (changed && !*changed) return std::string();
+  std::vector<std::string> folders = {backupFolder(app)};
+  if (!SamePath(folders[0], app.BaseDir)) folders.push_back(app.BaseDir);
+  std::string name = "ZARN Data from another device " + fileStamp();
+  if (!changed) {
+    const std::string why = changed.error().Text;
+    for (const std::string& folder : folders) {
+      auto moved = moveNew(app.DataPath, folder, name, ".zarn");
+      if (!moved && moved.error().Is(ErrorKind::kNotFound)) return std::string();
+      if (moved) {
+        Log("data: the data file was changed on another device and cannot be read now (" + why +
+            "); it is kept as it is in " + *moved);
+        return *moved;
+      }
+      Log("data: the data file was changed on another device and cannot be read now (" + why +
+          "); it could not be kept in " + folder + " (" + moved.error().Text + ")");
+    }
+    return Unexpected(Fail("the data file of the ZARN FOLDER was changed by ZARN on your other device and cannot be "
+                           "read now (" +
+                           why +
+                           "), so ZARN did not save over it. Please check that iCloud is on and the device is online, "
+                           "then try again"));
   }
-}
-
-Status load(App& app) {
-  auto r = readDataFile(app.DataPath);
-  if (!r) return Unexpected(r.error());
-  app.d = std::move(r->data);
-  recordSig(app, std::move(r->sig));
-  if (app.d) {
-    setFolders(app);
-    app.dbOpen = false;
+  for (const std::string& folder : folders) {
+    auto kept = writeNew(folder, name, ".zarn", **changed);
+    if (kept) {
+      Log("data: the data file was changed on another device meanwhile; that data is kept in " + *kept);
+      return std::string();
+    }
+    Log("data: the other device's data could not be kept in " + folder + " (" + kept.error().Text + ")");
   }
-  return {};
+  return Unexpected(Fail(
+      "the data file of the ZARN FOLDER was changed by ZARN on your other device and its data could not be kept as a "
+      "copy, so ZARN did not save over it. Please check the ZARN FOLDER (free space, iCloud) and try again"));
 }
 
 Status save(App& app) {
   if (!app.d) return {};
+  if (app.watch && !app.newer) {
+    if (auto changed = changedOnDisk(app); changed && *changed && newerFormat(**changed)) app.newer = true;
+  }
   if (app.newer)
     return Unexpected(MsgError(
         "The data was saved by a newer version of ZARN on your other device, so ZARN here does not save "
@@ -223,24 +384,33 @@ Status save(App& app) {
   auto bytes = model::Marshal(*app.d);
   if (!bytes) return Unexpected(bytes.error());
 
+  std::string kept;
+  if (app.watch) {
+    auto k = keepOtherDevice(app);
+    if (!k) return Unexpected(k.error());
+    kept = *k;
+  }
   std::string tmp = app.DataPath + "." + (app.saveTag.empty() ? std::string("save") : app.saveTag) + ".tmp";
+  std::error_code ec;
+  // The new version is whole on the disk before it takes the data file's
+  // place, so a crash or a power cut leaves the old file or the new one.
   if (Status s = platform::WriteFileSync(tmp, *bytes); !s) {
-    std::error_code ec;
     fs::remove(FsPath(tmp), ec);
+    putBack(app, kept);
     return s;
   }
   // The previous version stays as ".bak" through a second name of the same
-  // file, so the data file itself is replaced in one rename and there is no
-  // moment without a whole data file.
+  // file (or a copy), so the data file is replaced in one rename and there is
+  // no moment without a whole data file.
   std::string bak = app.DataPath + ".bak";
-  std::error_code ec;
-  if (fs::exists(FsPath(app.DataPath), ec)) {
+  if (exists(app.DataPath)) {
     fs::remove(FsPath(bak), ec);
     fs::create_hard_link(FsPath(app.DataPath), FsPath(bak), ec);
     if (ec) fs::copy_file(FsPath(app.DataPath), FsPath(bak), fs::copy_options::overwrite_existing, ec);
   }
   if (Status s = renameRetry(tmp, app.DataPath); !s) {
     fs::remove(FsPath(tmp), ec);
+    putBack(app, kept);
     return s;
   }
   (void)platform::SyncFolder(app.BaseDir);
@@ -248,16 +418,15 @@ Status save(App& app) {
   return {};
 }
 
-Status CheckDataFile(const std::string& path) {
-  auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    auto r = readDataFile(path);
-    if (!r) return Unexpected(r.error());
-    if (r->data) return {};
-    if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(3)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-  return Unexpected(Fail("its data file (ZARN DATA \xe2\x80\xba ZARN Data.zarn) is not there"));
+void keepUnsaved(App& app) {
+  if (!app.d) return;
+  auto bytes = model::Marshal(*app.d);
+  if (!bytes) return;
+  auto path = writeNew(backupFolder(app), "ZARN Data not saved " + fileStamp(), ".zarn", *bytes);
+  if (path)
+    Log("save: the data of this program is kept in " + *path);
+  else
+    Log("save: the data could not be kept either (" + path.error().Text + ")");
 }
 
 void Shutdown(App& app) {
@@ -269,6 +438,60 @@ void Shutdown(App& app) {
     }
   }
   if (app.srv) Close(*app.srv);
+}
+
+Status reopen(App& app, const std::string& path, bool fixed, bool mustExist) {
+  if (Status s = save(app); !s) return Unexpected(Fail("the data could not be saved first (" + s.error().Text + ")"));
+  std::error_code ec;
+  fs::create_directories(FsPath(path).parent_path(), ec);
+  if (ec) return Unexpected(Fail("mkdir " + Utf8(FsPath(path).parent_path()) + ": " + ec.message()));
+  auto r = readData(app, path);
+  if (!r) return Unexpected(r.error());
+  if (!r->data && (mustExist || sharedPath(app, path)))
+    return Unexpected(Fail("its data file (ZARN DATA \xe2\x80\xba ZARN Data.zarn) is not there"));
+  app.DataPath = path;
+  app.BaseDir = Utf8(FsPath(path).parent_path());
+  app.fixedFolders = fixed;
+  app.loggedIn = app.pwChange = app.dbOpen = false;
+  app.d = std::move(r->data);
+  recordSig(app, std::move(r->sig));
+  if (app.d) setFolders(app);
+  useDevicePlant(app);
+  app.inUse = PlantRef{};
+  if (app.d) {
+    std::int64_t n = app.d->CurrentPlant;
+    if (n >= 1 && static_cast<std::size_t>(n) <= app.d->Plants.size())
+      app.inUse = PlantRef{n, app.d->Plants[static_cast<std::size_t>(n - 1)].ID};
+  }
+  app.stale = app.newer = false;
+  app.dataVersion.fetch_add(1);
+  return {};
+}
+
+Result<std::string> backupCopy(App& app, const std::string& prefix) {
+  auto bytes = platform::ReadFile(app.DataPath);
+  if (!bytes) {
+    if (bytes.error().Is(ErrorKind::kNotFound)) return std::string();
+    return Unexpected(bytes.error());
+  }
+  // Numbered like every other kept copy, with a bound, and stopping at a
+  // failure that is not a taken name.
+  return writeNew(backupFolder(app), prefix + " " + fileStamp(), ".zarn", *bytes);
+}
+
+std::function<void()> keepChoice(App& app) {
+  auto report = [](const Status& s) {
+    if (!s) Log("ZARN FOLDER: the choice before could not be kept again (" + s.error().Text + ")");
+  };
+  if (app.folders && app.folders->Snapshot) {
+    auto restore = app.folders->Snapshot();
+    return [restore, report] { report(restore()); };
+  }
+  std::string folder = sharedData(app) ? FolderOf(app.DataPath) : std::string();
+  std::shared_ptr<FolderHooks> hooks = app.folders;
+  return [hooks, folder, report] {
+    if (hooks && hooks->Use) report(hooks->Use(folder));
+  };
 }
 
 }  // namespace zarn::server

@@ -103,9 +103,9 @@ class ServerTest : public ::testing::Test {
     http::request<http::string_body> req{method, target, 11};
     req.set(http::field::host, "127.0.0.1");
     if (token) req.set("X-ZARN-Token", *token);
-    for (auto& [k, v] : headers) req.set(k, v);
     req.body() = body;
     req.prepare_payload();
+    for (auto& [k, v] : headers) req.set(k, v);
     http::write(stream, req);
     beast::flat_buffer buf;
     http::response_parser<http::string_body> res;
@@ -332,8 +332,9 @@ TEST_F(ServerTest, OversizedRequestsAreRefused) {
   Reply anon = send(http::verb::post, "/api/test/echo", "{}", nullptr,
                     {{"Content-Length", std::to_string(kMaxBodyBytes + 1)}});
   EXPECT_EQ(anon.status, 403);
-  Reply header = send(http::verb::post, "/api/ping", "", &app_->Token,
-                      {{"X-Filler", std::string(kMaxHeaderBytes, 'a')}});
+  std::vector<std::pair<std::string, std::string>> filler;
+  for (int i = 0; i < 4; ++i) filler.emplace_back("X-Filler-" + std::to_string(i), std::string(kMaxHeaderBytes / 3, 'a'));
+  Reply header = send(http::verb::post, "/api/ping", "", &app_->Token, filler);
   EXPECT_EQ(header.status, 431);
   EXPECT_EQ(post("/api/ping").json()["ok"], true);
 }
@@ -395,6 +396,35 @@ TEST_F(ServerTest, ShutdownWithUnchangedDataWritesNothing) {
   // The device-local folders were placed beside the data folder.
   EXPECT_TRUE(fs::is_directory(dir_ / "FEED STORE"));
   EXPECT_TRUE(fs::is_directory(dir_ / "BACKUP"));
+}
+
+TEST_F(ServerTest, StarterDataStartsAProgramWithoutData) {
+  start();
+  auto j = post("/api/starter").json();
+  ASSERT_EQ(j["ok"], true) << j;
+  EXPECT_EQ(j["data"], nlohmann::json::parse(R"({"ok":true})"));
+  ASSERT_NE(app_->d, nullptr);
+  EXPECT_FALSE(app_->loggedIn);
+  ASSERT_TRUE(app_->d->Import.has_value());
+  EXPECT_EQ(app_->d->Import->When.size(), 19u) << app_->d->Import->When;
+  for (const auto& p : app_->d->Plants) EXPECT_EQ(p.ID.size(), 16u) << p.ID;
+  // The data file was written, and the feed store placed beside its folder.
+  EXPECT_TRUE(fs::exists(dataPath()));
+  EXPECT_EQ(app_->d->Settings.FeedStore, (dir_ / "FEED STORE").string());
+  // Now there is data: the login gate holds, and a second start is refused.
+  EXPECT_EQ(post("/api/starter").json(),
+            nlohmann::json::parse(R"({"ok":false,"message":"Please Login First"})"));
+  app_->loggedIn = true;
+  EXPECT_EQ(post("/api/starter").json(),
+            nlohmann::json::parse(R"({"ok":false,"message":"ZARN already has its data."})"));
+}
+
+TEST(StarterData, MissingOrDamaged) {
+  auto none = starterData(FileTree());
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().Text, "no starter data in this program");
+  static const EmbeddedFile damaged[] = {{"starter.json.gz", "\x1f\x8b\x08\x00garbage"}};
+  EXPECT_FALSE(starterData(FileTree(damaged)).has_value());
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// Starting a program without data from the starter data carried inside it.
+#include <cstdio>
+
+#include "base/gzip.h"
+#include "model/format.h"
+#include "model/repair.h"
+#include "server/frame.h"
+
+namespace zarn::embedded {
+FileTree Starter();
+}
+
+namespace zarn::server {
+
+namespace {
+
+std::string importStamp() {
+  platform::LocalTime t = platform::Now();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", t.Day, t.Month, t.Year, t.Hour, t.Minute,
+                t.Second);
+  return buf;
+}
+
+}  // namespace
+
+Result<model::Data> starterData(FileTree files) {
+  for (const EmbeddedFile& f : files) {
+    if (f.Name != "starter.json.gz") continue;
+    auto json = Gunzip(f.Bytes);
+    if (!json) return Unexpected(json.error());
+    return model::Unmarshal(*json);
+  }
+  return Unexpected(Fail("no starter data in this program"));
+}
+
+Result<Json> apiStarter(App& app, Request&) {
+  if (app.d) return Unexpected(MsgError("ZARN already has its data."));
+  auto d = starterData(embedded::Starter());
+  if (!d) return Unexpected(MsgError("The starter data of ZARN could not be read (" + d.error().Text + ")."));
+  if (!d->Import) d->Import = model::ImportInfo{.File = "ZARN starter data"};
+  d->Import->When = importStamp();
+  for (model::Plant& p : d->Plants) p.ID = model::newPlantID();
+  app.d = std::make_unique<model::Data>(std::move(*d));
+  setFolders(app);
+  app.dbOpen = app.loggedIn = false;
+  if (Status s = save(app); !s) {
+    app.d.reset();
+    return Unexpected(s.error());
+  }
+  return Json{{"ok", true}};
+}
+
+}  // namespace zarn::server
