@@ -118,7 +118,7 @@ TEST_F(PersistTest, AnotherDevicesVersionIsKeptAsACopy) {
   EXPECT_EQ(registeredName(kept[0]), "other device");
 }
 
-TEST_F(PersistTest, AnUnreadableChangedFileIsMovedAsideNotOverwritten) {
+TEST_F(PersistTest, AChangedFileThatDoesNotParseIsKeptAsACopy) {
   write(doc("mine"));
   open();
   ASSERT_TRUE(save(*app_).has_value());
@@ -203,6 +203,24 @@ TEST_F(PersistTest, AFailedWriteLeavesTheDataFileAlone) {
   fs::create_directories(data_ / "blocker");
   EXPECT_FALSE(save(*app_).has_value());
   EXPECT_FALSE(fs::exists(tmp));
+}
+
+TEST_F(PersistTest, AFailedWriteAfterAnotherDevicesChangeLosesNothing) {
+  write(doc("mine"));
+  open();
+  ASSERT_TRUE(save(*app_).has_value());
+  // Another device leaves a file this one cannot parse; it is kept as a copy
+  // before the write, and the write then fails.
+  const std::string unreadable = "{\"format\":\"ZARN data\",\"version\":4,\"settings\":";
+  write(unreadable);
+  fs::path tmp = Utf8(data_) + "." + app_->saveTag + ".tmp";
+  fs::create_directories(tmp / "blocker");
+  app_->d->Settings.RegisteredName = "mine, changed";
+  EXPECT_FALSE(save(*app_).has_value());
+  EXPECT_EQ(readAll(data_), unreadable) << "the data file stays as the other device left it";
+  auto kept = backups("ZARN Data from another device ");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readAll(kept[0]), unreadable);
 }
 
 TEST_F(PersistTest, AMissingDataFileIsTakenFromWhatSurvived) {

@@ -419,6 +419,28 @@ TEST_F(ServerTest, StarterDataStartsAProgramWithoutData) {
             nlohmann::json::parse(R"({"ok":false,"message":"ZARN already has its data."})"));
 }
 
+TEST_F(ServerTest, WaitIdleEndsOnDoneOrAfterPingsStop) {
+  start();
+  std::promise<void> done;
+  std::shared_future<void> f = done.get_future().share();
+  done.set_value();
+  WaitIdle(*app_, f, std::chrono::hours(1));  // returns at once: done has fired
+  // A ping long ago and a short idle span: it returns at its next look.
+  std::promise<void> never;
+  app_->lastPing = 1;
+  auto t0 = std::chrono::steady_clock::now();
+  WaitIdle(*app_, never.get_future().share(), std::chrono::milliseconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+}
+
+TEST(Today, IsDayMonthYear) {
+  std::string t = today();
+  ASSERT_EQ(t.size(), 10u) << t;
+  EXPECT_EQ(t[2], '-');
+  EXPECT_EQ(t[5], '-');
+  EXPECT_EQ(t.find_first_not_of("0123456789-"), std::string::npos) << t;
+}
+
 TEST(StarterData, MissingOrDamaged) {
   auto none = starterData(FileTree());
   ASSERT_FALSE(none.has_value());
