@@ -6,19 +6,10 @@
 #include <limits>
 
 #include "model/repair.h"
+#include "model/testing.h"
 
 namespace zarn::model {
 namespace {
-
-// True when text has the shape of pattern, where 'd' stands for any digit.
-bool Shaped(std::string_view text, std::string_view pattern) {
-  if (text.size() != pattern.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    bool digit = text[i] >= '0' && text[i] <= '9';
-    if (pattern[i] == 'd' ? !digit : text[i] != pattern[i]) return false;
-  }
-  return true;
-}
 
 // A data set that uses every record and most fields.
 Data Rich() {
@@ -85,7 +76,7 @@ TEST(Format, RoundTripGivesAnEqualRecord) {
   Result<std::string> bytes = Marshal(d);
   ASSERT_TRUE(bytes) << bytes.error().Text;
   EXPECT_EQ(bytes->find('\n'), std::string::npos);
-  EXPECT_TRUE(Shaped(d.Saved, "dddd-dd-dd dd:dd:dd")) << d.Saved;
+  EXPECT_TRUE(testing::Shaped(d.Saved, "dddd-dd-dd dd:dd:dd")) << d.Saved;
   Result<Data> back = Unmarshal(*bytes);
   ASSERT_TRUE(back) << back.error().Text;
   EXPECT_EQ(*back, d);

@@ -8,10 +8,9 @@ namespace zarn::model {
 
 // Moves the GST rate that documents before version 3 keep on each ingredient
 // (Ingredient::GST, a fraction) into the price lists of the plants, and
-// removes it from the ingredients.
-//
-// NOT YET WRITTEN: for now this leaves d unchanged, so an older document keeps
-// its ingredient rates (and writes them back) until the move is built.
+// removes it from the ingredients. A rate becomes percent with at most 6
+// decimals and is stored under the ingredient's code in every list of every
+// plant (lists without GST included); a rate of 0 is dropped.
 void MoveGSTToLists(Data& d);
 
 }  // namespace zarn::model

@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "model/random.h"
+#include "base/crypto.h"
 #include "model/text.h"
 
 namespace zarn::model {
@@ -340,17 +340,11 @@ Plant newPlant() {
 }
 
 std::string newPlantID() {
-  std::array<std::uint8_t, 8> bytes{};
-  char buf[40];
-  if (SecureRandom(bytes)) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      std::snprintf(buf + 2 * i, 3, "%02x", static_cast<unsigned>(bytes[i]));
-    }
-    return std::string(buf, 16);
-  }
+  if (Result<std::string> hex = RandomHex(8)) return *hex;
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::system_clock::now().time_since_epoch())
                 .count();
+  char buf[40];
   std::snprintf(buf, sizeof buf, "t%llx", static_cast<unsigned long long>(ns));
   return buf;
 }

@@ -48,7 +48,7 @@ bool IsSpace(std::uint32_t cp) {
 }
 
 // The lower-case form of the letters this module folds.
-std::uint32_t Lower(std::uint32_t cp) {
+std::uint32_t LowerOf(std::uint32_t cp) {
   if (cp >= 'A' && cp <= 'Z') return cp + 32;
   if (cp < 0xC0) return cp;
   if (cp <= 0xDE && cp != 0xD7) return cp + 32;
@@ -64,6 +64,24 @@ std::uint32_t Lower(std::uint32_t cp) {
   return cp;
 }
 
+void Append(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 }  // namespace
 
 bool Blank(std::string_view s) {
@@ -77,9 +95,47 @@ bool EqualFold(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     std::uint32_t x = Next(a, i), y = Next(b, j);
-    if (x != y && Lower(x) != Lower(y)) return false;
+    if (x != y && LowerOf(x) != LowerOf(y)) return false;
   }
   return i == a.size() && j == b.size();
+}
+
+std::string_view Trim(std::string_view s) {
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    std::size_t i = begin;
+    if (!IsSpace(Next(s, i))) break;
+    begin = i;
+  }
+  std::size_t end = begin;  // one past the last character that is not a space
+  for (std::size_t i = begin; i < s.size();) {
+    bool space = IsSpace(Next(s, i));
+    if (!space) end = i;
+  }
+  return s.substr(begin, end - begin);
+}
+
+bool Same(std::string_view a, std::string_view b) { return EqualFold(Trim(a), Trim(b)); }
+
+std::string Lower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t start = i;
+    std::uint32_t cp = Next(s, i);
+    if (cp > 0x10FFFF) {
+      out.append(s.substr(start, i - start));  // a broken byte stays as it is
+    } else {
+      Append(out, LowerOf(cp));
+    }
+  }
+  return out;
+}
+
+std::string_view FirstChars(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < n && i < s.size(); ++k) Next(s, i);
+  return s.substr(0, i);
 }
 
 }  // namespace zarn::model

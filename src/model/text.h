@@ -2,6 +2,8 @@
 #ifndef ZARN_MODEL_TEXT_H_
 #define ZARN_MODEL_TEXT_H_
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace zarn::model {
@@ -13,6 +15,18 @@ bool Blank(std::string_view s);
 // ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters; other
 // characters must match exactly.
 bool EqualFold(std::string_view a, std::string_view b);
+
+// s without the white space (as for Blank) at both ends.
+std::string_view Trim(std::string_view s);
+
+// True when a and b are equal after trimming both, without regard to case.
+bool Same(std::string_view a, std::string_view b);
+
+// s with the letters that EqualFold folds in lower case.
+std::string Lower(std::string_view s);
+
+// The first n characters (code points) of s; a broken byte counts as one.
+std::string_view FirstChars(std::string_view s, std::size_t n);
 
 }  // namespace zarn::model
 
