@@ -1,0 +1,238 @@
+// The record of a ration in progress: a least-cost formulation of one formula
+// model, or a formula analysis. Formulation, analysis, multiblend, parametric
+// runs and the tool windows all work on a Work.
+//
+// Units: inclusion rates (IR) and ingredient limits are percent of the batch;
+// a rate is money per kg without GST; weights are kg; a nutrient value is the
+// mean of the ingredients' profile values weighted by IR.
+#ifndef ZARN_FORMULA_WORK_H_
+#define ZARN_FORMULA_WORK_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "lp/ranging.h"
+#include "model/data.h"
+#include "model/text.h"
+
+namespace zarn::formula {
+
+using model::Number;
+
+// One selected ingredient. JSON keys: code, min, max, rate, ir, name (all but
+// code left out when empty).
+struct Ing {
+  std::int64_t Code = 0;
+  Number Min{};   // % of the batch
+  Number Max{};   // % of the batch
+  Number Rate{};  // per kg, GST excluded
+  Number IR{};    // key "ir": the result, or the entered value in an analysis
+  std::string Name{};  // as stored in a saved ration; empty otherwise
+
+  friend bool operator==(const Ing&, const Ing&) = default;
+};
+
+// One selected nutrient. JSON keys: code, min, max, name, saved.
+struct Nut {
+  std::int64_t Code = 0;
+  Number Min{};
+  Number Max{};
+  std::string Name{};  // as stored in a saved ration
+  Number Saved{};      // value as stored in a saved ration
+
+  friend bool operator==(const Nut&, const Nut&) = default;
+};
+
+// JSON keys: code, name, ir (left out when empty).
+struct PrevRow {
+  std::int64_t Code = 0;
+  std::string Name{};
+  Number IR{};  // key "ir"
+
+  friend bool operator==(const PrevRow&, const PrevRow&) = default;
+};
+
+// The ration as it stood before the last formulation. JSON keys: name, cost,
+// ir, rows (left out when empty).
+struct Prev {
+  std::string Name{};
+  double Cost = 0;            // material cost per bag
+  model::Dict<double> IR{};   // key "ir": every ingredient that had an IR
+  std::vector<PrevRow> Rows{};
+
+  friend bool operator==(const Prev&, const Prev&) = default;
+};
+
+// Figures of the last optimal formulation. JSON keys: ir, ings, max, min.
+// Cost figures are money per 50 kg per 1 % of inclusion.
+struct Sens {
+  model::Dict<double> IR{};         // key "ir": IR just after that formulation, 0 for none
+  model::Dict<lp::VarRow> Ings{};   // by ingredient code
+  model::Dict<lp::ConRow> Max{};    // by nutrient code: the maximum side
+  model::Dict<lp::ConRow> Min{};    // by nutrient code: the minimum side
+};
+
+// A limit that a result does not meet. JSON keys: kind, code (left out when
+// zero), name, limit, value, text (left out when empty).
+struct Violation {
+  std::string Kind{};  // "min", "max", "ratio" or "total"
+  std::int64_t Code = 0;
+  std::string Name{};
+  double Limit = 0;
+  double Value = 0;
+  std::string Text{};
+
+  friend bool operator==(const Violation&, const Violation&) = default;
+};
+
+// The result of one formulation. JSON keys: feasible, violations (left out
+// when empty), seconds.
+struct Outcome {
+  bool Feasible = false;
+  std::vector<Violation> Violations{};
+  double Seconds = 0;
+};
+
+// A pelleting factor. JSON keys: name, value, status.
+struct Quality {
+  std::string Name{};
+  double Value = 0;
+  std::string Status{};
+
+  friend bool operator==(const Quality&, const Quality&) = default;
+};
+
+// An ingredient whose maximum holds the cost up. JSON keys: code, name, max,
+// saving.
+struct Driver {
+  std::int64_t Code = 0;
+  std::string Name{};
+  double Max = 0;
+  double Saving = 0;  // cost saved per 50 kg for each 1 % more of it
+
+  friend bool operator==(const Driver&, const Driver&) = default;
+};
+
+// One candidate ingredient of a comparison. JSON keys: code, rate (written
+// even when empty), min, max.
+struct Cand {
+  std::int64_t Code = 0;
+  Number Rate{};
+  Number Min{};
+  Number Max{};
+};
+
+// JSON keys: the field names with a lower-case first letter.
+struct Work {
+  std::string Tag{};  // "P1R3" for a formulation, "P1" for an analysis
+  std::int64_t Plant = 0;
+  std::int64_t Model = 0;  // formula model slot; 0 for an analysis
+  std::string PlantName{};
+  std::string Profile{};
+  std::string PriceList{};
+  std::string Name{};
+  std::string Remarks{};
+  std::string Date{};  // 05-03-2024-02-07-09 PM
+  Number Batch{};
+  Number Bag{};
+  Number Market{};  // market price per bag
+  std::vector<Ing> Ings{};
+  std::vector<Nut> Nuts{};
+  std::vector<model::Ratio> Ratios{};
+  model::CostProfile Cost{};
+  bool Solved = false;
+  double Seconds = 0;
+  std::optional<formula::Prev> Prev{};
+  std::optional<formula::Sens> Sens{};
+  std::string SavedFile{};
+  bool Loaded = false;
+  bool Reformulated = false;
+  std::string Status{};
+  bool Analysis = false;
+};
+
+// A fresh formulation of the current plant's formula model with this slot.
+// Fails with the message "Please select a formula model" when the plant has no
+// such model or its name is blank.
+[[nodiscard]] Result<Work> New(const model::Data& d, std::int64_t slot);
+
+// Brings a loaded ration up to date with the current data: rates, price list,
+// market price and profile name from the data; saved names and values
+// cleared; Loaded false.
+void refreshSaved(const model::Data& d, Work& w);
+
+// An independent copy without Prev and Sens.
+Work clone(const Work& w);
+
+// The nutrient's name, trimmed; empty when the code names no nutrient.
+std::string nutName(const model::Data& d, std::int64_t code);
+
+// Equal after trimming both, without regard to letter case.
+inline bool same(std::string_view a, std::string_view b) { return model::Same(a, b); }
+
+// The first ratio of the work, in use or not, whose dependent is `same` as the
+// name; none for a blank name.
+const model::Ratio* firstRatio(const Work& w, std::string_view name);
+
+// True when some ratio in use has a source `same` as the name (false for a
+// blank name).
+bool isActiveSource(const Work& w, std::string_view name);
+
+// The limit a ratio sets on its dependent: found with value 0 for a ratio not
+// in use or with the source Egg Mass; else the first selected nutrient named
+// like the source gives its minimum x the factor (absent = 0); not found when
+// no selected nutrient has that name.
+std::pair<bool, double> ratioLimit(const model::Data& d, const Work& w, const model::Ratio& r);
+
+// The IR total (absent = 0) lies between 99.95 and 100.15 inclusive.
+bool Formulated(const Work& w);
+
+// The sensitivity figures still describe the ration: Sens is present, the
+// ration is formulated, and at most one ingredient's IR differs from the IR
+// Sens recorded for it.
+bool ShadowReady(const Work& w);
+
+// Used within the engine.
+
+// The text without leading and trailing white space.
+inline std::string_view trim(std::string_view s) { return model::Trim(s); }
+
+// The current plant, or nullptr when the data has none.
+const model::Plant* currentPlant(const model::Data& d);
+
+// The formula model of the plant with this slot, or nullptr.
+const model::Model* modelOf(const model::Plant* p, std::int64_t slot);
+
+// The nutrient values of the active profile for one ingredient, or nullptr.
+const model::Dict<double>* profileRow(const model::Data& d, std::int64_t ing);
+
+// One value of a profile row; 0 when missing.
+double valueIn(const model::Dict<double>* row, std::int64_t nut);
+
+// The ingredient with this code when its name is not blank, else nullptr.
+const model::Ingredient* namedIngredient(const model::Data& d, std::int64_t code);
+
+// The nutrient with this code when its name is not blank, else nullptr.
+const model::Nutrient* namedNutrient(const model::Data& d, std::int64_t code);
+
+// The codes of the named ingredients in the display order of the data's
+// ingredient sorting ("Custom" by key, "Alphabetically" by name, else by code).
+std::vector<std::int64_t> ingredientOrder(const model::Data& d);
+
+// The IR total, absent counting 0.
+double irTotal(const Work& w);
+
+// Sum over ingredients of rate x (bag x IR / 100), absent values 0.
+double materialCost(const Work& w);
+
+// A number that is finite, or 0: no result may carry NaN or infinity.
+inline double finite(double x) { return x - x == 0 ? x : 0; }
+
+}  // namespace zarn::formula
+
+#endif  // ZARN_FORMULA_WORK_H_
