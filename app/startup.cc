@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "base/path.h"
+#include "model/text.h"
 #include "platform/platform.h"
 #include "server/paths.h"
 
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kSep = " \xe2\x80\xba ";  // " › "
-
-std::string trimmed(std::string_view s) {
-  auto b = s.find_first_not_of(" \t\r\n\v\f");
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(" \t\r\n\v\f");
-  return std::string(s.substr(b, e - b + 1));
-}
 
 std::string parentOf(const std::string& path) { return Utf8(FsPath(path).parent_path()); }
 
@@ -57,42 +51,6 @@ std::string insideOf(const std::string& path, const std::string& base) {
   if (r.empty() || r == "." || r == ".." || rel.is_absolute() || r.starts_with("../") || r.starts_with("..\\"))
     return {};
   return r;
-}
-
-void appendUTF8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-char32_t lowerRune(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x178 &&
-      c != 0x17F) {
-    // Latin Extended-A pairs upper and lower case letters, upper first; the
-    // run from 0x139 to 0x148 and from 0x179 on is shifted by one.
-    bool shifted = (c >= 0x139 && c <= 0x148) || c >= 0x179;
-    if ((c % 2 == 0) != shifted) return c + 1;
-    return c;
-  }
-  if (c == 0x178) return 0xFF;
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
-  if (c >= 0x410 && c <= 0x42F) return c + 32;                 // Cyrillic
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  return c;
 }
 
 struct FlagDef {
@@ -178,36 +136,9 @@ FlagResult ParseFlags(const std::vector<std::string>& args) {
   return r;
 }
 
-std::string LowerUTF8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) {
-      out += s[i++];  // not UTF-8: kept byte for byte
-      continue;
-    }
-    char32_t c = len == 1 ? b : b & (0x7F >> len);
-    bool ok = true;
-    for (int k = 1; k < len; ++k) {
-      auto cb = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    if (!ok) {
-      out += s[i++];
-      continue;
-    }
-    appendUTF8(out, lowerRune(c));
-    i += static_cast<std::size_t>(len);
-  }
-  return out;
-}
-
 std::uint32_t PathHash(std::string_view path) {
   std::uint32_t h = 0x811c9dc5u;
-  for (unsigned char b : LowerUTF8(path)) {
+  for (unsigned char b : model::Lower(path)) {
     h ^= b;
     h *= 16777619u;
   }
@@ -247,9 +178,7 @@ std::string readFolderSetting(const std::string& dataPath) {
     auto j = nlohmann::json::parse(*bytes);
     if (!j.is_object()) return {};
     for (auto it = j.begin(); it != j.end(); ++it) {
-      std::string key = it.key();
-      std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-      if (key == "folder" && it.value().is_string()) return trimmed(it.value().get<std::string>());
+      if (model::EqualFold(it.key(), "folder") && it.value().is_string()) return std::string(model::Trim(it.value().get<std::string>()));
     }
   } catch (const nlohmann::json::exception&) {
   }
@@ -283,7 +212,7 @@ std::string cloudRoot() {
 bool inCloudDrive(const std::string& path) {
   std::string root = cloudRoot();
   if (root.empty() || server::SamePath(root, path)) return false;
-  return !insideOf(LowerUTF8(server::Clean(path)), LowerUTF8(server::Clean(root))).empty();
+  return !insideOf(model::Lower(server::Clean(path)), model::Lower(server::Clean(root))).empty();
 }
 
 std::vector<std::string> keptFolders(const std::string& folder) {
@@ -325,7 +254,7 @@ void keepOnDevice(const std::string& folder) {
 
 std::string winFolderName(const std::string& path) {
   std::string clean = server::Clean(path);
-  std::string low = LowerUTF8(clean);
+  std::string low = model::Lower(clean);
   std::replace(low.begin(), low.end(), '\\', '/');
   if (low.find("/iclouddrive") != std::string::npos || low.find("/onedrive") != std::string::npos)
     return server::Display(clean);

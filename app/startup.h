@@ -41,10 +41,6 @@ std::string Usage();
 // The 32-bit FNV-1a hash of the lower-cased UTF-8 path.
 std::uint32_t PathHash(std::string_view path);
 
-// Lower-cases UTF-8 text: ASCII, Latin-1, Latin Extended-A, Greek and
-// Cyrillic letters; other characters are kept.
-std::string LowerUTF8(std::string_view s);
-
 // True when this process may go on: no other copy works on the data file. When
 // one does, its window is brought forward.
 bool singleInstance(const std::string& dataPath);

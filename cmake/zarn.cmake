@@ -3,7 +3,9 @@
 add_library(zarn_warnings INTERFACE)
 target_compile_options(zarn_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-  -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+  -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
+  # GCC 12 warns falsely inside <string> when optimising (bug 105329).
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 
 if(ZARN_SANITIZE)
   string(REPLACE ";" "," _zarn_san "${ZARN_SANITIZE}")

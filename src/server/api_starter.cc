@@ -1,6 +1,4 @@
 // Starting a program without data from the starter data carried inside it.
-#include <cstdio>
-
 #include "base/gzip.h"
 #include "model/format.h"
 #include "model/repair.h"
@@ -11,18 +9,6 @@ FileTree Starter();
 }
 
 namespace zarn::server {
-
-namespace {
-
-std::string importStamp() {
-  platform::LocalTime t = platform::Now();
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", t.Day, t.Month, t.Year, t.Hour, t.Minute,
-                t.Second);
-  return buf;
-}
-
-}  // namespace
 
 Result<model::Data> starterData(FileTree files) {
   for (const EmbeddedFile& f : files) {
@@ -39,7 +25,7 @@ Result<Json> apiStarter(App& app, Request&) {
   auto d = starterData(embedded::Starter());
   if (!d) return Unexpected(MsgError("The starter data of ZARN could not be read (" + d.error().Text + ")."));
   if (!d->Import) d->Import = model::ImportInfo{.File = "ZARN starter data"};
-  d->Import->When = importStamp();
+  d->Import->When = localStamp(':');
   for (model::Plant& p : d->Plants) p.ID = model::newPlantID();
   app.d = std::make_unique<model::Data>(std::move(*d));
   setFolders(app);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/log.h"
+#include "model/text.h"
 #include "platform/platform.h"
 
 namespace zarn::server {
@@ -23,13 +24,6 @@ bool sameToken(std::string_view a, std::string_view b) {
   unsigned char diff = 0;
   for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 std::string encodeEnvelope(const Json& envelope) {
@@ -209,7 +203,7 @@ const nlohmann::json* lookup(const Body& b, std::string_view key) {
   const nlohmann::json* found = nullptr;
   for (auto it = b.Value.begin(); it != b.Value.end(); ++it) {
     if (it.key() == key) return &it.value();
-    if (!found && equalFold(it.key(), key)) found = &it.value();
+    if (!found && model::EqualFold(it.key(), key)) found = &it.value();
   }
   return found;
 }
@@ -272,7 +266,7 @@ Status needData(const App& app) {
 Status needStore(const App& app) {
   if (auto s = needData(app); !s) return s;
   const std::string& fs = app.d->Settings.FeedStore;
-  if (fs.find_first_not_of(" \t\r\n\v\f") == std::string::npos)
+  if (model::Blank(fs))
     return Unexpected(MsgError("Please Set a Feed Store Folder First"));
   return {};
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/path.h"
+#include "model/text.h"
 #include "platform/platform.h"
 
 namespace zarn::server {
@@ -15,13 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kSep = " \xe2\x80\xba ";  // " › "
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 std::vector<std::string> splitParts(std::string_view s, std::string_view seps) {
   std::vector<std::string> parts;
@@ -59,9 +53,9 @@ std::string FolderOf(const std::string& dataPath) {
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
-  if (blank(a) || blank(b)) return false;
+  if (model::Blank(a) || model::Blank(b)) return false;
   std::string ca = Clean(a), cb = Clean(b);
-  if (ca == cb || lower(ca) == lower(cb)) return true;
+  if (ca == cb || model::Lower(ca) == model::Lower(cb)) return true;
   auto ia = platform::FileIdentity(ca), ib = platform::FileIdentity(cb);
   return ia && ib && *ia == *ib;
 }

@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/path.h"
 #include "model/format.h"
+#include "model/text.h"
 #include "server/frame.h"
 #include "server/paths.h"
 
@@ -20,13 +21,6 @@ namespace zarn::server {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n\v\f");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\r\n\v\f");
-  return s.substr(b, e - b + 1);
-}
 
 std::string join(const std::string& folder, const std::string& name) { return Utf8(FsPath(folder) / FsPath(name)); }
 
@@ -98,11 +92,11 @@ std::optional<std::pair<std::string, std::string>> survivor(const std::string& d
 
 }  // namespace
 
-std::string fileStamp() {
+std::string localStamp(char timeSep) {
   platform::LocalTime t = platform::Now();
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d-%02d-%02d", t.Day, t.Month, t.Year, t.Hour, t.Minute,
-                t.Second);
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d%c%02d%c%02d", t.Day, t.Month, t.Year, t.Hour, timeSep, t.Minute,
+                timeSep, t.Second);
   return buf;
 }
 
@@ -129,7 +123,7 @@ bool sharedData(const App& app) { return sharedPath(app, app.DataPath); }
 
 std::string backupFolder(const App& app) {
   if (app.d) {
-    std::string b = trimmed(app.d->Settings.Backup);
+    std::string b = std::string(model::Trim(app.d->Settings.Backup));
     std::error_code ec;
     if (!b.empty() && fs::is_directory(FsPath(b), ec)) return b;
   }

@@ -92,8 +92,12 @@ bool sharedData(const App& app);
 // The backup folder when it names an existing folder, else the data file's.
 std::string backupFolder(const App& app);
 
+// The local date and time as dd-mm-yyyy HH?MM?SS, with timeSep between the
+// parts of the time ("-" in file names, ":" where people read it).
+std::string localStamp(char timeSep);
+
 // A time stamp for file names: dd-mm-yyyy HH-MM-SS.
-std::string fileStamp();
+inline std::string fileStamp() { return localStamp('-'); }
 
 }  // namespace zarn::server
 

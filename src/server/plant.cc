@@ -2,18 +2,12 @@
 // Home when another device changed it.
 #include <string>
 
+#include "model/text.h"
 #include "server/frame.h"
 
 namespace zarn::server {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n\v\f");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\r\n\v\f");
-  return s.substr(b, e - b + 1);
-}
 
 }  // namespace
 
@@ -22,7 +16,7 @@ std::string plantChangedText(const App& app) {
   if (app.d) {
     std::int64_t n = app.d->CurrentPlant;
     const auto& plants = app.d->Plants;
-    if (n >= 1 && static_cast<std::size_t>(n) <= plants.size()) name = trimmed(plants[static_cast<std::size_t>(n - 1)].Name);
+    if (n >= 1 && static_cast<std::size_t>(n) <= plants.size()) name = std::string(model::Trim(plants[static_cast<std::size_t>(n - 1)].Name));
   }
   return "The plant in use was changed by ZARN on your other device.\n\nNothing was saved here. "
          "ZARN shows Home again, with the plant in use now: " +
