@@ -77,8 +77,8 @@ std::pair<bool, double> ratioLimit(const model::Data& d, const Work& w, const mo
 
 std::vector<std::int64_t> ingredientOrder(const model::Data& d) {
   std::vector<std::int64_t> codes;
-  for (const model::Ingredient& i : d.Ingredients) {
-    if (!model::Blank(i.Name)) codes.push_back(i.Code);
+  for (std::size_t k = 0; k < d.Ingredients.size(); ++k) {
+    if (!model::Blank(d.Ingredients[k].Name)) codes.push_back(static_cast<std::int64_t>(k + 1));
   }
   auto at = [&](std::int64_t c) -> const model::Ingredient& { return d.Ingredients[static_cast<std::size_t>(c - 1)]; };
   if (d.IngSort == "Custom") {
