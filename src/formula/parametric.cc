@@ -114,13 +114,16 @@ Status check(const model::Data& d, const Work& w, const Param& p, const std::arr
   if (p.Kind != "rate" && p.Bound != "min" && p.Bound != "max") {
     return Unexpected(MsgError("Please select Change Minimum or Change Maximum"));
   }
+  // The message names where the run ends, so that the user sees how far the
+  // values would go.
+  const std::string last = g(values.back());
   for (double v : values) {
     if (p.Kind == "ing" && (v < 0 || v > 100)) {
-      return Unexpected(MsgError(Label(d, p) + ": an ingredient limit is a percentage from 0 to 100 (the values go to " +
-                                 g(v) + ")"));
+      return Unexpected(
+          MsgError(Label(d, p) + ": an ingredient limit is a percentage from 0 to 100 (the values go to " + last + ")"));
     }
     if (p.Kind == "rate" && v < 0) {
-      return Unexpected(MsgError(Label(d, p) + ": a rate cannot be negative (the values go to " + g(v) + ")"));
+      return Unexpected(MsgError(Label(d, p) + ": a rate cannot be negative (the values go to " + last + ")"));
     }
   }
   return {};
