@@ -2,7 +2,7 @@
 // (format.h), defaults and repair (repair.h), the moves between layouts
 // (gst.h), plants, profiles and formula models (plants.h), price lists
 // (prices.h), ingredients, nutrients and selections (ingredients.h) and
-// nutrient categories (categories.h). Include this header to use the module.
+// nutrient categories (categories.h) and the nutrient notebook (notebook.h). Include this header to use the module.
 #ifndef ZARN_MODEL_MODEL_H_
 #define ZARN_MODEL_MODEL_H_
 
@@ -11,6 +11,7 @@
 #include "model/format.h"  // IWYU pragma: export
 #include "model/gst.h"     // IWYU pragma: export
 #include "model/ingredients.h"  // IWYU pragma: export
+#include "model/notebook.h"  // IWYU pragma: export
 #include "model/plants.h"  // IWYU pragma: export
 #include "model/prices.h"  // IWYU pragma: export
 #include "model/repair.h"  // IWYU pragma: export
