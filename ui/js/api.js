@@ -1,0 +1,123 @@
+// The client of the local API: one JSON request per action, the token header, and
+// the reading of the answer envelope. No DOM access: the shell hands in what it
+// needs (fetch, the dialogs, the reload) so that the rules can be tested alone.
+
+/**
+ * @typedef {Object} Envelope
+ * @property {boolean} ok
+ * @property {*} [data]
+ * @property {string} [message]      a refusal meant for the user
+ * @property {string} [error]        any other failure
+ * @property {boolean} [plantChanged]
+ */
+
+/**
+ * @typedef {Object} ClientHooks
+ * @property {(url: string, init: Object) => Promise<Object>} fetch
+ * @property {string} token
+ * @property {string} [base]                        page-relative root, "api/" by default
+ * @property {(text: string) => Promise<*>} message  shows a message (the message box)
+ * @property {(text: string) => Promise<*>} error    shows an error (the message box with the error icon)
+ * @property {() => boolean} [plantChanged]           true when the page is reloading and the answer must be held back
+ */
+
+const NOT_RESPONDING = 'ZARN is not responding. Please close ZARN and start it again.';
+
+/** An API request that failed before an envelope came back. */
+class ApiFailure extends Error {
+  /** @param {string} text */
+  constructor(text) {
+    super(text);
+    this.name = 'ApiFailure';
+  }
+}
+
+/**
+ * The token of this run, from the page address's query text.
+ * @param {string} search  e.g. location.search
+ * @returns {string}
+ */
+function tokenFrom(search) {
+  return new URLSearchParams(search || '').get('t') ?? '';
+}
+
+/**
+ * What `call` makes of an envelope.
+ * @param {Envelope} env
+ * @returns {{kind: 'data', data: *} | {kind: 'message', text: string} | {kind: 'error', text: string}}
+ */
+function readEnvelope(env) {
+  if (env && env.ok === true) {
+    return { kind: 'data', data: env.data === null || env.data === undefined ? {} : env.data };
+  }
+  if (env && typeof env.message === 'string' && env.message !== '') {
+    return { kind: 'message', text: env.message };
+  }
+  const err = env && typeof env.error === 'string' && env.error !== '' ? env.error : 'unknown error';
+  return { kind: 'error', text: 'Something went wrong:\n' + err };
+}
+
+/**
+ * Makes the API client of the page.
+ * @param {ClientHooks} hooks
+ * @returns {{api: (path: string, body?: Object) => Promise<Envelope>, call: (path: string, body?: Object) => Promise<*>}}
+ */
+function makeClient(hooks) {
+  const base = hooks.base ?? 'api/';
+
+  /**
+   * One request: GET without a body, POST of the body as JSON with one.
+   * Fails with an ApiFailure when there is no usable answer.
+   */
+  async function api(path, body) {
+    const init = { method: body === undefined ? 'GET' : 'POST', headers: { 'X-ZARN-Token': hooks.token } };
+    if (body !== undefined) {
+      init.headers['Content-Type'] = 'application/json';
+      init.body = JSON.stringify(body);
+    }
+    let res;
+    try {
+      res = await hooks.fetch(base + path, init);
+    } catch {
+      await hooks.error(NOT_RESPONDING);
+      throw new ApiFailure(NOT_RESPONDING);
+    }
+    if (res.status < 200 || res.status > 299) throw new ApiFailure('ZARN error ' + res.status);
+    let env;
+    try {
+      env = await res.json();
+    } catch {
+      throw new ApiFailure('ZARN error ' + res.status);
+    }
+    if (env && env.plantChanged === true && hooks.plantChanged && hooks.plantChanged()) {
+      // The page is starting again; nothing of the old screen may go on.
+      return new Promise(() => {});
+    }
+    return env;
+  }
+
+  /**
+   * A request whose refusals and errors are shown to the user. Gives the data
+   * ({} for null), or undefined after a message or an error.
+   */
+  async function call(path, body) {
+    let env;
+    try {
+      env = await api(path, body);
+    } catch (e) {
+      if (e instanceof ApiFailure && e.message !== NOT_RESPONDING) {
+        await hooks.error('Something went wrong:\n' + e.message);
+      }
+      return undefined;
+    }
+    const r = readEnvelope(env);
+    if (r.kind === 'data') return r.data;
+    if (r.kind === 'message') await hooks.message(r.text);
+    else await hooks.error(r.text);
+    return undefined;
+  }
+
+  return { api, call };
+}
+
+export { ApiFailure, NOT_RESPONDING, tokenFrom, readEnvelope, makeClient };

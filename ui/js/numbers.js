@@ -1,0 +1,107 @@
+// Number reading and writing shared by the screens. No DOM access here, so that
+// the rules can be tested on their own.
+
+/**
+ * @typedef {Object} Typed
+ * @property {boolean} ok     the text is a number or blank
+ * @property {?number} value  the number; null for a blank text (no value)
+ */
+
+const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
+
+/**
+ * Reads a number typed into a cell: trimmed, "," read as the decimal point,
+ * blank is no value; anything else that is not a finite number is refused.
+ * @param {string} text
+ * @returns {Typed}
+ */
+function parseTyped(text) {
+  const t = String(text ?? '').trim().replaceAll(',', '.');
+  if (t === '') return { ok: true, value: null };
+  if (!NUMBER.test(t)) return { ok: false, value: null };
+  const v = Number(t);
+  if (!Number.isFinite(v)) return { ok: false, value: null };
+  return { ok: true, value: v };
+}
+
+function absent(v) {
+  return v === null || v === undefined || typeof v !== 'number' || Number.isNaN(v);
+}
+
+/**
+ * Rounds half away from zero on the 15-significant-digit decimal form of the value,
+ * so that 1.005 (stored as 1.00499999...) still rounds to 1.01.
+ * @param {number} v
+ * @param {number} decimals
+ * @returns {number}
+ */
+function roundHalfAway(v, decimals) {
+  if (!Number.isFinite(v)) return v;
+  const d = Math.max(0, Math.min(20, Math.trunc(decimals)));
+  const a = Math.abs(Number(v.toPrecision(15)));
+  if (a >= 1e15) return v;
+  const r = Number(Math.round(Number(`${a}e${d}`)) + `e-${d}`);
+  return v < 0 && r !== 0 ? -r : r;
+}
+
+/**
+ * Fixed-decimal text of a value; empty for an absent value.
+ * @param {?number} v
+ * @param {number} [decimals]
+ * @returns {string}
+ */
+function fmt(v, decimals = 4) {
+  if (absent(v)) return '';
+  if (!Number.isFinite(v)) return String(v);
+  const text = roundHalfAway(v, decimals).toFixed(decimals);
+  return /^-0(\.0*)?$/.test(text) ? text.slice(1) : text;
+}
+
+/**
+ * A value rounded to 10 decimals without trailing zeros; empty for an absent value.
+ * @param {?number} v
+ * @returns {string}
+ */
+function fmtGeneral(v) {
+  if (absent(v)) return '';
+  let text = fmt(v, 10);
+  if (text.includes('.')) text = text.replace(/0+$/, '').replace(/\.$/, '');
+  return text === '-0' ? '0' : text;
+}
+
+/**
+ * Text of a value for prints and money columns: fixed decimals with optional
+ * thousands commas and negatives in parentheses.
+ * @param {?number} v
+ * @param {number} decimals
+ * @param {{thousands?: boolean, parens?: boolean}} [how]
+ * @returns {string}
+ */
+function fmtPrint(v, decimals, how = {}) {
+  const text = fmt(v, decimals);
+  if (text === '') return '';
+  const neg = text.startsWith('-');
+  let body = neg ? text.slice(1) : text;
+  if (how.thousands) {
+    const [whole, frac] = body.split('.');
+    body = whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',') + (frac === undefined ? '' : '.' + frac);
+  }
+  if (!neg) return body;
+  return how.parens ? `(${body})` : '-' + body;
+}
+
+/**
+ * Shortens a long text in the middle with "…" so that it is at most max characters.
+ * @param {string} text
+ * @param {number} max
+ * @returns {string}
+ */
+function shortenMiddle(text, max) {
+  const chars = Array.from(String(text ?? ''));
+  if (chars.length <= max) return chars.join('');
+  const keep = max - 1;
+  const head = Math.ceil(keep / 2);
+  return chars.slice(0, head).join('') + '…' + chars.slice(chars.length - (keep - head)).join('');
+}
+
+export { parseTyped, roundHalfAway, fmt, fmtGeneral, fmtPrint, shortenMiddle };

@@ -1,0 +1,135 @@
+// Widgets shared by the screens: the list box, number formats and the print
+// category chips.
+
+import { fmt, fmtGeneral, fmtPrint, parseTyped, shortenMiddle } from './numbers.js';
+
+/**
+ * @typedef {Object} ListColumn
+ * @property {string} title
+ * @property {string} width           a grid track, e.g. "80px" or "1fr"
+ * @property {'left'|'right'|'center'} [align]
+ * @property {(row: *) => string} html  the cell's HTML (escape any text in it)
+ */
+
+/**
+ * @typedef {Object} ListBox
+ * @property {HTMLElement} el
+ * @property {(rows: *[], selected?: number) => void} set
+ * @property {() => number} selected
+ * @property {(i: number) => void} select
+ */
+
+/**
+ * The list box: rows on grid columns with one selected row. A mouse press selects,
+ * a double-click or Enter activates; arrows move by one row, Page Up and Page Down
+ * by 15; the selected row is kept in view.
+ * @param {ListColumn[]} columns
+ * @param {{onSelect?: (i: number) => void, onActivate?: (i: number) => void, empty?: string}} [how]
+ * @returns {ListBox}
+ */
+function makeList(columns, how = {}) {
+  const grid = columns.map((c) => c.width).join(' ');
+  const el = document.createElement('div');
+  el.className = 'listbox';
+  el.tabIndex = 0;
+  el.innerHTML = `<div class="lb-head" style="grid-template-columns:${grid}">` +
+    columns.map((c) => `<div class="${c.align || 'left'}">${escText(c.title)}</div>`).join('') +
+    '</div><div class="lb-body"></div>';
+  const body = /** @type {HTMLElement} */ (el.querySelector('.lb-body'));
+  let rows = [];
+  let sel = -1;
+
+  function paint() {
+    if (!rows.length) {
+      body.innerHTML = `<div class="lb-empty">${escText(how.empty || '')}</div>`;
+      return;
+    }
+    body.innerHTML = rows.map((r, i) =>
+      `<div class="lb-row${i === sel ? ' sel' : ''}" data-i="${i}" style="grid-template-columns:${grid}">` +
+      columns.map((c) => `<div class="${c.align || 'left'}">${c.html(r)}</div>`).join('') + '</div>').join('');
+  }
+  function select(i) {
+    if (!rows.length) return;
+    const n = Math.max(0, Math.min(rows.length - 1, i));
+    if (n === sel) return;
+    body.querySelector('.lb-row.sel')?.classList.remove('sel');
+    sel = n;
+    const row = /** @type {?HTMLElement} */ (body.querySelector(`.lb-row[data-i="${n}"]`));
+    row?.classList.add('sel');
+    row?.scrollIntoView({ block: 'nearest' });
+    how.onSelect?.(n);
+  }
+  body.addEventListener('mousedown', (e) => {
+    const row = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('.lb-row'));
+    if (row) select(Number(row.dataset.i));
+  });
+  body.addEventListener('dblclick', (e) => {
+    const row = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('.lb-row'));
+    if (row) how.onActivate?.(Number(row.dataset.i));
+  });
+  el.addEventListener('keydown', (e) => {
+    const step = { ArrowDown: 1, ArrowUp: -1, PageDown: 15, PageUp: -15 }[e.key];
+    if (step !== undefined) {
+      e.preventDefault();
+      select(sel < 0 ? 0 : sel + step);
+    } else if (e.key === 'Enter' && sel >= 0) {
+      e.preventDefault();
+      how.onActivate?.(sel);
+    }
+  });
+  return {
+    el,
+    set(r, selected = 0) {
+      rows = r;
+      sel = rows.length ? Math.max(0, Math.min(rows.length - 1, selected)) : -1;
+      paint();
+      if (sel >= 0) how.onSelect?.(sel);
+    },
+    selected: () => sel,
+    select,
+  };
+}
+
+function escText(t) {
+  return String(t ?? '').replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
+}
+
+const CATEGORIES = ['Macro', 'Micro', 'Liquid', 'Other'];
+
+/**
+ * The four print-category chips; all on at first, at least one stays on.
+ * @param {(chosen: string[]) => void} onChange  the chosen categories, empty when all four are on
+ * @returns {HTMLElement}
+ */
+function catChips(onChange) {
+  const el = document.createElement('div');
+  el.className = 'chips cat-chips';
+  el.innerHTML = CATEGORIES.map((c) =>
+    `<button type="button" class="chip on" data-cat="${c}">${c === 'Other' ? 'OTHERS' : c.toUpperCase()}</button>`).join('');
+  el.addEventListener('click', (e) => {
+    const b = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('.chip'));
+    if (!b) return;
+    const on = el.querySelectorAll('.chip.on');
+    if (b.classList.contains('on') && on.length === 1) return;
+    b.classList.toggle('on');
+    const chosen = Array.from(el.querySelectorAll('.chip.on')).map((x) => /** @type {HTMLElement} */ (x).dataset.cat || '');
+    onChange(chosen.length === CATEGORIES.length ? [] : chosen);
+  });
+  return el;
+}
+
+/** The header band every screen draws, 120 design pixels high with the gold rule. */
+const BAND = { height: 120, color: '#081B36', rule: /** @type {[number, number, string]} */ ([117, 120, '#D4AA48']) };
+
+/**
+ * The HTML of a screen's header band.
+ * @param {string} titleHtml  the left part (already escaped)
+ * @param {string} [rightHtml] the right part (already escaped)
+ * @param {number} [height]
+ * @returns {string}
+ */
+function bandHtml(titleHtml, rightHtml = '', height = BAND.height) {
+  return `<header class="band" style="height:${height}px">${titleHtml}<span class="spacer"></span>${rightHtml}<span class="rule"></span></header>`;
+}
+
+export { BAND, bandHtml, makeList, catChips, fmt, fmtGeneral, fmtPrint, parseTyped, shortenMiddle };
