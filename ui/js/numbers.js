@@ -40,7 +40,10 @@ function roundHalfAway(v, decimals) {
   const d = Math.max(0, Math.min(20, Math.trunc(decimals)));
   const a = Math.abs(Number(v.toPrecision(15)));
   if (a >= 1e15) return v;
-  const r = Number(Math.round(Number(`${a}e${d}`)) + `e-${d}`);
+  // Shift the decimal point through the exponent of the text form, so that no
+  // binary multiplication creeps in (and 1e-12 stays a number).
+  const [mant, exp = '0'] = String(a).split('e');
+  const r = Number(Math.round(Number(`${mant}e${Number(exp) + d}`)) + `e-${d}`);
   return v < 0 && r !== 0 ? -r : r;
 }
 
