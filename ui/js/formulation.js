@@ -70,7 +70,7 @@ async function render(el, params) {
       </section>
       <section class="card tbl-card"><h3 class="card-title"><span class="bar"></span>RATION INGREDIENTS<span class="right" data-role="ingCount"></span></h3>
         <div class="tbl-wrap"><table class="grid" data-arrows="none"><thead><tr><th>Code</th><th>Ingredient</th><th class="num">IR %</th>
-          <th class="num">Weight kg</th><th class="num">Min %</th><th class="num">Max %</th><th class="num">Rate</th><th class="num">Cost/bag</th></tr></thead>
+          <th class="num">Kg</th><th class="num">Min %</th><th class="num">Max %</th><th class="num">Rate</th><th class="num">Cost/bag</th></tr></thead>
           <tbody data-role="ings"></tbody><tfoot data-role="ingFoot"></tfoot></table></div></section>
       <section class="card tbl-card"><h3 class="card-title"><span class="bar"></span>RATION NUTRITION<span class="right" data-role="nutCount"></span></h3>
         <div class="tbl-wrap"><table class="grid"><thead><tr><th>Code</th><th>Nutrient</th><th>Unit</th><th class="num">Value</th>
@@ -81,11 +81,11 @@ async function render(el, params) {
         <section class="card"><h3 class="card-title"><span class="bar"></span>COST DRIVERS</h3><div class="drivers" data-role="drivers"></div></section>
         <div class="actions">
           <button type="button" class="btn formulate" data-act="formulate">${icon('play', 26)} FORMULATE</button>
-          <div style="display:grid;grid-template-columns:1fr 1fr;gap:10px">
+          <div style="display:grid;grid-template-columns:1fr 1fr;gap:8px">
             <button type="button" class="btn ghost small" data-act="choose-ing">${icon('list', 18)} INGREDIENTS</button>
             <button type="button" class="btn ghost small" data-act="choose-nut">${icon('check', 18)} NUTRIENTS</button>
-            <button type="button" class="btn ghost small" data-act="rates">${icon('tag', 18)} RELOAD RATES</button>
-            <button type="button" class="btn ghost small" data-act="ratios">${icon('ratio', 18)} RELOAD RATIOS</button>
+            <button type="button" class="btn ghost small" data-act="rates">${icon('tag', 18)} RATES</button>
+            <button type="button" class="btn ghost small" data-act="ratios">${icon('ratio', 18)} RATIOS</button>
           </div>
         </div>
       </aside>
@@ -155,7 +155,7 @@ function paint() {
       <td class="num ir">${fmt(r.value, 3)}</td>
       <td class="num">${cell('nut', r.code, 'min', r.min, r.fixed ? 'fixed' : r.minHit ? 'hit' : '')}</td>
       <td class="num">${cell('nut', r.code, 'max', r.max, r.fixed ? 'fixed' : r.maxHit ? 'hit' : '')}</td>
-      <td class="rel">${r.relation ? `${esc(r.relation)}<br>actual ${fmt(r.actual, 4)}` : ''}</td></tr>`).join('');
+      <td class="rel ratio">${r.relation ? `${esc(r.relation)}<br>actual ${fmt(r.actual, 4)}` : ''}</td></tr>`).join('');
 
   const c = v.costing || {};
   const money = (x) => (x === undefined || x === null ? '—' : `${esc(cur)} ${fmtPrint(x, 2, { thousands: true })}`);
