@@ -42,6 +42,18 @@ std::string rateDate() {
   return buf;
 }
 
+// The first slot whose name is blank, or one past the end.
+template <class Slot>
+std::int64_t firstFree(const List<Slot>& slots) {
+  auto it = std::find_if(slots.begin(), slots.end(), [](const Slot& s) { return Blank(s.Name); });
+  return Count(static_cast<std::size_t>(it - slots.begin())) + 1;
+}
+
+template <class Slot>
+std::int64_t countNamed(const List<Slot>& slots) {
+  return std::count_if(slots.begin(), slots.end(), [](const Slot& s) { return !Blank(s.Name); });
+}
+
 Model* findModel(Plant& p, std::int64_t slot) {
   auto it = std::find_if(p.Models.begin(), p.Models.end(), [slot](const Model& m) { return m.Slot == slot; });
   return it == p.Models.end() ? nullptr : &*it;
@@ -78,16 +90,9 @@ const Matrix& ActiveValues(const Data& d) {
   return InRange(d.ActiveProfile, d.Profiles.size()) ? d.Profiles[Index(d.ActiveProfile)].Values : kNone;
 }
 
-std::int64_t FreePlantSlot(const Data& d) {
-  for (std::size_t i = 0; i < d.Plants.size(); ++i) {
-    if (Blank(d.Plants[i].Name)) return Count(i) + 1;
-  }
-  return Count(d.Plants.size()) + 1;
-}
+std::int64_t FreePlantSlot(const Data& d) { return firstFree(d.Plants); }
 
-std::int64_t CountPlants(const Data& d) {
-  return std::count_if(d.Plants.begin(), d.Plants.end(), [](const Plant& p) { return !Blank(p.Name); });
-}
+std::int64_t CountPlants(const Data& d) { return countNamed(d.Plants); }
 
 Status SelectPlant(Data& d, std::int64_t slot) {
   if (!InRange(slot, d.Plants.size()) || Blank(d.Plants[Index(slot)].Name)) {
@@ -134,16 +139,9 @@ Status DeletePlant(Data& d, std::int64_t slot) {
   return {};
 }
 
-std::int64_t FreeProfileSlot(const Data& d) {
-  for (std::size_t i = 0; i < d.Profiles.size(); ++i) {
-    if (Blank(d.Profiles[i].Name)) return Count(i) + 1;
-  }
-  return Count(d.Profiles.size()) + 1;
-}
+std::int64_t FreeProfileSlot(const Data& d) { return firstFree(d.Profiles); }
 
-std::int64_t CountProfiles(const Data& d) {
-  return std::count_if(d.Profiles.begin(), d.Profiles.end(), [](const Profile& p) { return !Blank(p.Name); });
-}
+std::int64_t CountProfiles(const Data& d) { return countNamed(d.Profiles); }
 
 Status SelectProfile(Data& d, std::int64_t slot) {
   if (!profileOK(d, slot)) return Unexpected(MsgError("Please add the profile first"));
@@ -220,9 +218,7 @@ Status DeleteProfile(Data& d, std::int64_t slot) {
   return {};
 }
 
-std::int64_t CountModels(const Plant& p) {
-  return std::count_if(p.Models.begin(), p.Models.end(), [](const Model& m) { return !Blank(m.Name); });
-}
+std::int64_t CountModels(const Plant& p) { return countNamed(p.Models); }
 
 void SetModelName(Plant& p, std::int64_t slot, std::string_view name, std::string_view code) {
   if (slot < 1) return;
