@@ -115,8 +115,7 @@ class Finder {
 
  private:
   void formSource(Source& s, std::size_t j, double content) const;
-  void raiseMax(Source& s, std::size_t j) const;
-  void lowerMin(Source& s, std::size_t j) const;
+  void changeLimit(Source& s, std::size_t j, bool raise) const;
   void add(Source& s, double lower, double upper) const;
   void costed(Source& s, const lp::Result& r, std::size_t j, double addedRate) const;
   std::vector<int> dependents(std::int64_t code) const;
@@ -175,23 +174,29 @@ void Finder::costed(Source& s, const lp::Result& r, std::size_t j, double addedR
   s.Cost = finite(cost);
 }
 
-void Finder::raiseMax(Source& s, std::size_t j) const {
-  s.Lever = "max";
-  const double a = p_.UB[j];
-  if (a >= 99.999999999) {
+// raiseMax (lever "max") and lowerMin (lever "min") mirror each other: the
+// bound is opened fully (maximum 100, minimum 0) and the least (or most)
+// inclusion of the column that each context allows becomes the new limit.
+void Finder::changeLimit(Source& s, std::size_t j, bool raise) const {
+  s.Lever = raise ? "max" : "min";
+  const double a = raise ? p_.UB[j] : p_.LB[j];
+  if (raise ? a >= 99.999999999 : a <= 1e-9) {
     s.Fix = "nolimit";
     return;
   }
+  auto open = [&](lp::Problem& q) { (raise ? q.UB : q.LB)[j] = raise ? 100 : 0; };
+  auto round = [&](double x) { return raise ? up(x) : down(x); };
+  const double dir = raise ? 1 : -1;  // the direction in which the limit moves
   const std::size_t n = p_.C.size();
   for (std::size_t c = 0; c < ctx_.size(); ++c) {
     lp::Problem q = ctx_[c].P;
-    q.UB[j] = 100;
-    auto r = solveFor(std::move(q), unit(n, j, 1));
+    open(q);
+    auto r = solveFor(std::move(q), unit(n, j, dir));
     if (!r) continue;
     double u = r->X[j];
-    if (u <= a + 1e-7) {
+    if (dir * (u - a) <= 1e-7) {
       if (c == 0) {
-        u = a + 0.0005;
+        u = a + dir * 0.0005;
       } else if (std::string_view(ctx_[c].Verdict) == "meets") {
         s.Fix = "nofix";
         return;
@@ -199,69 +204,24 @@ void Finder::raiseMax(Source& s, std::size_t j) const {
         break;
       }
     }
-    s.Limit = up(u);
+    s.Limit = round(u);
     s.Fix = ctx_[c].Verdict;
     if (s.Fix == "feasible") {
       for (int k = 0; k < 3; ++k) {
         lp::Problem real = p_;
-        real.UB[j] = *s.Limit;
+        (raise ? real.UB : real.LB)[j] = *s.Limit;
         if (auto best = solveOptimal(real)) {
           costed(s, *best, j, 0);
           break;
         }
-        s.Limit = up(*s.Limit + stepOf(*s.Limit) / 2);
+        s.Limit = round(*s.Limit + dir * stepOf(*s.Limit) / 2);
       }
     }
     return;
   }
   s.Fix = "cannot";
   lp::Problem q = without(p_, setAside_);
-  q.UB[j] = 100;
-  if (auto r = solveFor(std::move(q), obj_)) s.Reach = nutrientAt(r->X);
-}
-
-void Finder::lowerMin(Source& s, std::size_t j) const {
-  s.Lever = "min";
-  const double a = p_.LB[j];
-  if (a <= 1e-9) {
-    s.Fix = "nolimit";
-    return;
-  }
-  const std::size_t n = p_.C.size();
-  for (std::size_t c = 0; c < ctx_.size(); ++c) {
-    lp::Problem q = ctx_[c].P;
-    q.LB[j] = 0;
-    auto r = solveFor(std::move(q), unit(n, j, -1));
-    if (!r) continue;
-    double u = r->X[j];
-    if (u >= a - 1e-7) {
-      if (c == 0) {
-        u = a - 0.0005;
-      } else if (std::string_view(ctx_[c].Verdict) == "meets") {
-        s.Fix = "nofix";
-        return;
-      } else {
-        break;
-      }
-    }
-    s.Limit = down(u);
-    s.Fix = ctx_[c].Verdict;
-    if (s.Fix == "feasible") {
-      for (int k = 0; k < 3; ++k) {
-        lp::Problem real = p_;
-        real.LB[j] = *s.Limit;
-        if (auto best = solveOptimal(real)) {
-          costed(s, *best, j, 0);
-          break;
-        }
-        s.Limit = down(*s.Limit - stepOf(*s.Limit) / 2);
-      }
-    }
-    return;
-  }
-  s.Fix = "cannot";
-  lp::Problem q = without(p_, setAside_);
-  q.LB[j] = 0;
+  open(q);
   if (auto r = solveFor(std::move(q), obj_)) s.Reach = nutrientAt(r->X);
 }
 
@@ -425,23 +385,14 @@ Result<Solutions> Finder::Run(std::int64_t code, std::string_view kind) {
   for (const auto& [j, c] : richer) {
     Source s;
     formSource(s, j, c);
-    if (out.More) {
-      raiseMax(s, j);
-    } else {
-      lowerMin(s, j);
-    }
+    changeLimit(s, j, out.More);
     out.Sources.push_back(std::move(s));
   }
   for (const auto& [j, c] : poorer) {
     Source s;
     formSource(s, j, c);
-    if (out.More && s.AtMin) {
-      lowerMin(s, j);
-    } else if (!out.More && s.AtMax) {
-      raiseMax(s, j);
-    } else {
-      continue;
-    }
+    if (out.More ? !s.AtMin : !s.AtMax) continue;
+    changeLimit(s, j, !out.More);
     if (rank(s.Fix) <= 2) out.Holding.push_back(std::move(s));
   }
   out.Sources = pick(std::move(out.Sources), 10, true);
