@@ -65,6 +65,7 @@ int run(const std::vector<std::string>& args) {
 
   server::Options opts = startup::serverOptions(dataPath);
   opts.ui = embedded::UI();
+  opts.adminFile = Utf8(FsPath(*program).parent_path() / "ZARN Admin.json");
   auto app = server::NewWith(opts);
   if (!app && opts.DataPath != dataPath && opts.folders) {
     Log("ZARN FOLDER: " + app.error().Text);

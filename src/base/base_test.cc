@@ -109,3 +109,28 @@ TEST(Gunzip, ReadsGzipAndRefusesDamage) {
 
 }  // namespace
 }  // namespace zarn
+
+namespace zarn {
+namespace {
+
+TEST(Pbkdf2, MatchesAPublishedVector) {
+  // RFC 7914, section 11: PBKDF2-HMAC-SHA256 of "passwd" with salt "salt", 1 iteration.
+  auto key = Pbkdf2Sha256("passwd", "salt", 1, 64);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(Hex(*key),
+            "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+            "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+}
+
+TEST(Hex, RoundTripAndRefusals) {
+  EXPECT_EQ(Hex(std::string("\x00\xff\x10", 3)), "00ff10");
+  EXPECT_EQ(Unhex("00FF10"), std::string("\x00\xff\x10", 3));
+  EXPECT_FALSE(Unhex("abc").has_value());
+  EXPECT_FALSE(Unhex("zz").has_value());
+  EXPECT_TRUE(ConstantTimeEqual("abc", "abc"));
+  EXPECT_FALSE(ConstantTimeEqual("abc", "abd"));
+  EXPECT_FALSE(ConstantTimeEqual("abc", "ab"));
+}
+
+}  // namespace
+}  // namespace zarn

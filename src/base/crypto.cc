@@ -25,14 +25,52 @@ Result<std::string> RandomHex(std::size_t n) {
   if (!initCrypto()) return Unexpected(Fail("the secure random source is not available"));
   std::vector<unsigned char> bytes(n);
   gcry_randomize(bytes.data(), n, GCRY_STRONG_RANDOM);
+  return Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
+}
+
+std::string Hex(std::string_view raw) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(2 * n);
-  for (unsigned char b : bytes) {
+  out.reserve(2 * raw.size());
+  for (unsigned char b : raw) {
     out += kHex[b >> 4];
     out += kHex[b & 15];
   }
   return out;
+}
+
+std::optional<std::string> Unhex(std::string_view hex) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (hex.size() % 2) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  return out;
+}
+
+Result<std::string> Pbkdf2Sha256(std::string_view password, std::string_view salt, unsigned long iterations,
+                                 std::size_t keyLen) {
+  if (!initCrypto()) return Unexpected(Fail("the key derivation is not available"));
+  std::string key(keyLen, '\0');
+  gcry_error_t err = gcry_kdf_derive(password.data(), password.size(), GCRY_KDF_PBKDF2, GCRY_MD_SHA256,
+                                     salt.data(), salt.size(), iterations, keyLen, key.data());
+  if (err) return Unexpected(Fail(std::string("key derivation: ") + gcry_strerror(err)));
+  return key;
+}
+
+bool ConstantTimeEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
 }
 
 std::string Sha256(std::string_view bytes) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <optional>
 #include <string_view>
 
 #include "base/error.h"
@@ -15,6 +16,20 @@ namespace zarn {
 
 // The SHA-256 digest of the bytes (32 raw bytes).
 std::string Sha256(std::string_view bytes);
+
+// PBKDF2 with HMAC-SHA-256: keyLen raw bytes derived from the password and the
+// salt in the given number of iterations.
+[[nodiscard]] Result<std::string> Pbkdf2Sha256(std::string_view password, std::string_view salt,
+                                               unsigned long iterations, std::size_t keyLen);
+
+// True when a and b are equal; the time taken does not depend on where they
+// differ (only on their lengths).
+bool ConstantTimeEqual(std::string_view a, std::string_view b);
+
+// Lower-case hexadecimal of raw bytes, and back (nothing for text that is not
+// an even number of hexadecimal digits).
+std::string Hex(std::string_view raw);
+std::optional<std::string> Unhex(std::string_view hex);
 
 }  // namespace zarn
 

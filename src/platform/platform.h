@@ -93,6 +93,11 @@ std::FILE* OpenAppend(const std::string& path);
 // Wakes a thread blocked in WaitForInterrupt, as an interrupt would.
 void Interrupt();
 
+// Shows a folder in the system's file manager (Windows: explorer.exe with the
+// folder as its one argument; elsewhere xdg-open), without waiting for it.
+// The folder is passed as one argument, never through a shell.
+[[nodiscard]] Status OpenFolder(const std::string& folder);
+
 // Reads a whole file. A missing file fails with ErrorKind::kNotFound.
 [[nodiscard]] Result<std::string> ReadFile(const std::string& path);
 

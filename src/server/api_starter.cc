@@ -3,6 +3,7 @@
 #include "model/format.h"
 #include "model/repair.h"
 #include "server/frame.h"
+#include "server/password.h"
 
 namespace zarn::embedded {
 FileTree Starter();
@@ -27,6 +28,7 @@ Result<Json> apiStarter(App& app, Request&) {
   if (!d->Import) d->Import = model::ImportInfo{.File = "ZARN starter data"};
   d->Import->When = localStamp(':');
   for (model::Plant& p : d->Plants) p.ID = model::newPlantID();
+  if (auto s = securePassword(*d); !s) return Unexpected(MsgError("The starter data of ZARN could not be read (" + s.error().Text + ")."));
   app.d = std::make_unique<model::Data>(std::move(*d));
   setFolders(app);
   app.dbOpen = app.loggedIn = false;

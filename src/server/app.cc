@@ -26,6 +26,7 @@ Result<std::unique_ptr<App>> NewWith(Options opts) {
   app->folders = std::move(opts.folders);
   app->note = std::move(opts.note);
   app->deviceDir = std::move(opts.deviceDir);
+  app->adminFile = std::move(opts.adminFile);
 
   auto token = RandomHex(16);
   if (!token) return Unexpected(token.error());

@@ -47,6 +47,9 @@ struct Options {
   std::shared_ptr<FolderHooks> folders;  // null: no ZARN FOLDER features
   std::string note;
   std::string deviceDir;
+  // The administrator settings of the forgotten-password path (JSON with
+  // "salt" and "key"); without the file that path accepts nothing.
+  std::string adminFile;
 };
 
 // Signature of the data file as last read or written.
@@ -94,6 +97,7 @@ struct App {
   bool stale = false;
   std::string deviceDir;
   bool newer = false;
+  std::string adminFile;
 
   App();
   ~App();

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "base/crypto.h"
 #include "base/log.h"
 #include "model/text.h"
 #include "platform/platform.h"
@@ -16,15 +17,6 @@ namespace zarn::server {
 namespace {
 
 constexpr std::string_view kJSONType = "application/json; charset=utf-8";
-
-// Compares the whole text whatever the first difference, so that the time
-// taken says nothing about how much of a guessed token was right.
-bool sameToken(std::string_view a, std::string_view b) {
-  if (a.size() != b.size() || a.empty()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
 
 std::string encodeEnvelope(const Json& envelope) {
   return envelope.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -69,6 +61,19 @@ std::vector<Route> routeTable(const App&) {
       {"POST", "/api/ping", apiPing},
       {"POST", "/api/quit", apiQuit},
       {"POST", "/api/close-request", apiCloseRequest},
+      {"GET", "/api/session", apiSession},
+      {"GET", "/api/home", apiHome},
+      {"GET", "/api/currencies", apiCurrencies},
+      {"POST", "/api/currency", apiCurrency},
+      {"POST", "/api/folder", apiSetFolder},
+      {"POST", "/api/open-folder", apiOpenFolder},
+      {"POST", "/api/home/go", apiHomeGo},
+      {"POST", "/api/home/db-lock", apiDBLock},
+      {"POST", "/api/logout", apiLogout},
+      {"POST", "/api/login", apiLogin},
+      {"POST", "/api/login/change", apiLoginChange},
+      {"POST", "/api/login/forgot", apiLoginForgot},
+      {"POST", "/api/login/password", apiLoginPassword},
       {"POST", "/api/starter", apiStarter},
   };
 }
@@ -97,7 +102,7 @@ HttpHandler routes(App& app, std::vector<Route> extra) {
 
 Response answer(App& app, Request& r, const std::function<Result<Json>()>& inner) {
   Response res;
-  if (!sameToken(r.Token, app.Token)) {
+  if (app.Token.empty() || !ConstantTimeEqual(r.Token, app.Token)) {
     res.Status = 403;
     res.ContentType = "text/plain; charset=utf-8";
     res.Body = "forbidden\n";

@@ -96,6 +96,21 @@ Result<Json> apiPing(App& app, Request& r);
 Result<Json> apiQuit(App& app, Request& r);
 Result<Json> apiCloseRequest(App& app, Request& r);
 
+// Session, login and Home.
+Result<Json> apiSession(App& app, Request& r);
+Result<Json> apiHome(App& app, Request& r);
+Result<Json> apiCurrencies(App& app, Request& r);
+Result<Json> apiCurrency(App& app, Request& r);
+Result<Json> apiSetFolder(App& app, Request& r);
+Result<Json> apiOpenFolder(App& app, Request& r);
+Result<Json> apiHomeGo(App& app, Request& r);
+Result<Json> apiDBLock(App& app, Request& r);
+Result<Json> apiLogout(App& app, Request& r);
+Result<Json> apiLogin(App& app, Request& r);
+Result<Json> apiLoginChange(App& app, Request& r);
+Result<Json> apiLoginForgot(App& app, Request& r);
+Result<Json> apiLoginPassword(App& app, Request& r);
+
 // The starter data carried in the program.
 [[nodiscard]] Result<model::Data> starterData(FileTree files);
 Result<Json> apiStarter(App& app, Request& r);

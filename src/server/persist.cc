@@ -14,6 +14,7 @@
 #include "model/format.h"
 #include "model/text.h"
 #include "server/frame.h"
+#include "server/password.h"
 #include "server/paths.h"
 
 namespace zarn::server {
@@ -150,6 +151,9 @@ Result<ReadResult> readDataFile(const std::string& path) {
   }
   auto d = model::Unmarshal(*bytes);
   if (!d) return Unexpected(Wrap(path, d.error()));
+  // A password that an older file, an import or the starter data carries as
+  // plain text is kept as its digest from here on.
+  if (auto s = securePassword(*d); !s) return Unexpected(s.error());
   ReadResult r;
   r.data = std::make_unique<model::Data>(std::move(*d));
   r.sig = sigOf(path, *bytes);
@@ -285,6 +289,7 @@ void refresh(App& app) {
     return;
   }
   app.newer = false;
+  (void)securePassword(*d);
   app.d = std::make_unique<model::Data>(std::move(*d));
   recordSig(app, sigOf(app.DataPath, bytes));
   setFolders(app);

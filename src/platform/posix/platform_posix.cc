@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,19 @@ void WaitForInterrupt() {
 void Interrupt() {
   std::call_once(interruptOnce, makeInterruptPipe);
   if (interruptPipe[1] >= 0) onInterrupt(0);
+}
+
+Status OpenFolder(const std::string& folder) {
+  const char* argv[] = {"xdg-open", folder.c_str(), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+  if (rc != 0) return Unexpected(Fail(std::string("xdg-open: ") + std::strerror(rc)));
+  // Reaped on a thread of its own so that no zombie is left behind.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return {};
 }
 
 std::FILE* OpenAppend(const std::string& path) {

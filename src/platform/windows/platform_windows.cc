@@ -5,6 +5,7 @@
 #include <dbghelp.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <mutex>
@@ -164,6 +165,14 @@ void WaitForInterrupt() {
 }
 
 void Interrupt() { SetEvent(stopEvent()); }
+
+Status OpenFolder(const std::string& folder) {
+  // The folder is quoted as one argument; a folder name cannot hold a quote.
+  std::wstring arg = L"\"" + wide(folder) + L"\"";
+  auto rc = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", L"explorer.exe", arg.c_str(), nullptr, SW_SHOWNORMAL));
+  if (rc <= 32) return Unexpected(Fail("explorer.exe: " + systemMessage(GetLastError())));
+  return {};
+}
 
 std::FILE* OpenAppend(const std::string& path) { return _wfopen(wide(path).c_str(), L"ab"); }
 
