@@ -218,7 +218,9 @@ TEST(Formulate, OutcomesAndViolations) {
     }
     EXPECT_FALSE(c.w.Sens.has_value()) << c.name;
     for (const Ing& g : c.w.Ings) {
-      if (g.IR) EXPECT_TRUE(std::isfinite(*g.IR));
+      if (g.IR) {
+        EXPECT_TRUE(std::isfinite(*g.IR));
+      }
     }
   }
 }
