@@ -122,6 +122,24 @@ Status plantGate(App& app, std::string_view route);
 std::string plantChangedText(const App& app);
 void useDevicePlant(App& app);
 
+// The device note: per shared ZARN folder, the plant this device uses.
+struct DevicePlant {
+  std::int64_t Plant = 0;
+  std::string ID;
+  std::string Name;
+};
+struct DeviceNote {
+  std::vector<std::pair<std::string, DevicePlant>> Plants;  // key: the cleaned ZARN folder
+};
+std::string deviceNotePath(const App& app);
+DeviceNote readDeviceNote(const App& app);
+std::string noteKey(const App& app);
+std::optional<DevicePlant> noteFor(const App& app, const DeviceNote& note);
+void notePlant(App& app, std::int64_t n, const std::string& id);
+
+// After another device's data was read: select this device's plant again.
+void keepOwnPlant(App& app, std::int64_t n, const std::string& id);
+
 }  // namespace zarn::server
 
 #endif  // ZARN_SERVER_FRAME_H_

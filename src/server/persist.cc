@@ -290,8 +290,12 @@ void refresh(App& app) {
   }
   app.newer = false;
   (void)securePassword(*d);
+  PlantRef own;
+  if (app.d && app.d->CurrentPlant >= 1 && static_cast<std::size_t>(app.d->CurrentPlant) <= app.d->Plants.size())
+    own = PlantRef{app.d->CurrentPlant, app.d->Plants[static_cast<std::size_t>(app.d->CurrentPlant - 1)].ID};
   app.d = std::make_unique<model::Data>(std::move(*d));
   recordSig(app, sigOf(app.DataPath, bytes));
+  if (sharedData(app)) keepOwnPlant(app, own.n, own.id);
   setFolders(app);
   app.dataVersion.fetch_add(1);
   Log("data: read again (changed by ZARN on another device, " + std::to_string(bytes.size()) + " bytes)");
