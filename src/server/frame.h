@@ -137,6 +137,19 @@ std::string noteKey(const App& app);
 std::optional<DevicePlant> noteFor(const App& app, const DeviceNote& note);
 void notePlant(App& app, std::int64_t n, const std::string& id);
 
+// Saved rations and their plant. A tag is "P<plant>R<slot>" for a
+// formulation and "P<plant>" for an analysis; the file name's fourth
+// "»"-separated part is the tag followed by ".xlsx".
+std::optional<std::pair<std::int64_t, std::int64_t>> SlotOf(std::string_view tag);
+std::optional<std::int64_t> plantOfFile(const std::string& path);
+// Refuses a saved ration of another plant than the plant in use.
+Status checkPlantFile(const App& app, const std::string& path);
+struct RationTag {
+  std::string Tag;
+  bool Moved = false;  // the ration was made for another plant
+};
+RationTag rationTag(std::string_view tag, const std::string& path, std::int64_t plant, bool analysis);
+
 // After another device's data was read: select this device's plant again.
 void keepOwnPlant(App& app, std::int64_t n, const std::string& id);
 
