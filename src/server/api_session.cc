@@ -237,7 +237,7 @@ Result<Json> apiSession(App& app, Request&) {
   std::string note = std::exchange(app.note, std::string());
   std::string changed = app.stale ? plantChangedText(app) : std::string();
   app.stale = false;
-  bool starter = !app.d && starterData(embedded::Starter()).has_value();
+  bool starter = !app.d && hasStarter(embedded::Starter());
   return Json{{"plantChanged", changed},
               {"note", note},
               {"hasData", app.d != nullptr},

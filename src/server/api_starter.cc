@@ -11,6 +11,12 @@ FileTree Starter();
 
 namespace zarn::server {
 
+bool hasStarter(FileTree files) {
+  for (const EmbeddedFile& f : files)
+    if (f.Name == "starter.json.gz") return true;
+  return false;
+}
+
 Result<model::Data> starterData(FileTree files) {
   for (const EmbeddedFile& f : files) {
     if (f.Name != "starter.json.gz") continue;

@@ -113,6 +113,8 @@ Result<Json> apiLoginPassword(App& app, Request& r);
 
 // The starter data carried in the program.
 [[nodiscard]] Result<model::Data> starterData(FileTree files);
+// True when the program carries starter data (without unpacking it).
+bool hasStarter(FileTree files);
 Result<Json> apiStarter(App& app, Request& r);
 
 // Hooks of the request path that come from persistence and the plant of the
