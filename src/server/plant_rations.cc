@@ -1,0 +1,1 @@
+#include "server/plant_rations.h"

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+#include "server/plant_rations.h"
