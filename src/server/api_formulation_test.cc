@@ -1,3 +1,436 @@
 #include <gtest/gtest.h>
 
-#include "server/frame.h"
+#include <fstream>
+#include <sstream>
+
+#include "model/format.h"
+#include "server/test_server.h"
+
+namespace zarn::server {
+namespace {
+
+using nlohmann::json;
+
+std::string starterText() {
+  std::ifstream in(ZARN_SOURCE_DIR "/data/starter.json", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The formulation screen against the starter data, logged in.
+class FormulationTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    writeData(starterText());
+    start();
+    app_->loggedIn = true;
+  }
+
+  // The envelope of a call; fails the test on a transport or format fault.
+  json call(const std::string& method, const std::string& path, const json& body = json::object()) {
+    Reply r = method == "GET" ? get(path) : post(path, body.dump());
+    EXPECT_EQ(r.status, 200) << r.body;
+    return json::parse(r.body);
+  }
+  // The data of a successful call.
+  json ok(const std::string& method, const std::string& path, const json& body = json::object()) {
+    json env = call(method, path, body);
+    EXPECT_EQ(env.value("ok", false), true) << env.dump();
+    return env.value("data", json());
+  }
+  // The message of a refused call.
+  std::string refused(const std::string& method, const std::string& path, const json& body = json::object()) {
+    json env = call(method, path, body);
+    EXPECT_EQ(env.value("ok", true), false) << env.dump();
+    return env.value("message", env.value("error", std::string("<no message>")));
+  }
+
+  json open(int slot = 1) { return ok("POST", "/api/formulation/new", {{"slot", slot}}); }
+  json edit(const std::string& target, int code, const std::string& field, const std::string& value) {
+    return call("POST", "/api/formulation/edit", {{"target", target}, {"code", code}, {"field", field}, {"value", value}});
+  }
+
+  static const json* row(const json& rows, int code) {
+    for (const json& r : rows)
+      if (r["code"] == code) return &r;
+    return nullptr;
+  }
+};
+
+TEST_F(FormulationTest, ModelsListTheCurrentPlant) {
+  json m = ok("GET", "/api/formulation/models");
+  EXPECT_EQ(m["plant"], "Lahore Mill");
+  EXPECT_EQ(m["open"], false);
+  ASSERT_EQ(m["models"].size(), 3u);
+  const json& first = m["models"][0];
+  EXPECT_EQ(first["slot"], 1);
+  EXPECT_EQ(first["name"], "Broiler Starter");
+  EXPECT_EQ(first["code"], "BRS-01");
+  EXPECT_EQ(first["ings"], 21);
+  EXPECT_EQ(first["nuts"], 25);
+  EXPECT_EQ(first["market"], 4250);
+  EXPECT_FALSE(first.contains("lastSaved"));
+  open();
+  EXPECT_EQ(ok("GET", "/api/formulation/models")["open"], true);
+}
+
+TEST_F(FormulationTest, OpenFormulateAndRead) {
+  json v = open();
+  EXPECT_EQ(v["status"], "Set ingredient and nutrient limits, then select Formulate.");
+  EXPECT_EQ(v["solved"], false);
+  EXPECT_EQ(v["formulated"], false);
+  EXPECT_EQ(v["driversNote"], "Formulate to see the cost driver ingredients.");
+  EXPECT_EQ(v["context"]["plant"], "Lahore Mill");
+  EXPECT_EQ(v["ings"].size(), 21u);
+  for (const json& g : v["ings"]) EXPECT_TRUE(g["ir"].is_null()) << g.dump();
+
+  json f = ok("POST", "/api/formulation/formulate");
+  ASSERT_EQ(f["feasible"], true) << f["violations"].dump();
+  EXPECT_TRUE(f["violations"].empty());
+  json view = f["view"];
+  EXPECT_EQ(view["status"], "Formulation completed.");
+  EXPECT_EQ(view["solved"], true);
+  EXPECT_EQ(view["formulated"], true);
+  EXPECT_NEAR(view["totalIR"].get<double>(), 100, 1e-6);
+  EXPECT_NEAR(view["totalWeight"].get<double>(), 2000, 1e-3);
+
+  // The costing agrees with the rows: material is the sum of the row costs.
+  double material = 0;
+  for (const json& g : view["ings"]) material += g["cost"].get<double>();
+  const json& c = view["costing"];
+  EXPECT_NEAR(c["material"].get<double>(), material, 1e-6);
+  EXPECT_NEAR(c["perKg"].get<double>(), material / 50, 1e-9);
+  EXPECT_NEAR(c["perBatch"].get<double>(), material / 50 * 2000, 1e-6);
+  EXPECT_NEAR(c["savings"].get<double>(), 4250 - (c["foh"].get<double>() + material), 1e-6);
+  EXPECT_EQ(view["quality"].size(), 3u);
+
+  // Sorted by weight (the starter setting): inclusion rates fall.
+  double last = 1e9;
+  for (const json& g : view["ings"]) {
+    double ir = g["ir"].is_null() ? 0 : g["ir"].get<double>();
+    EXPECT_LE(ir, last + 1e-12);
+    last = ir;
+  }
+  // Fixed premix rows are flagged and at both limits.
+  const json* premix = row(view["ings"], 43);
+  ASSERT_NE(premix, nullptr);
+  EXPECT_EQ(premix->value("fixed", false), true);
+  EXPECT_EQ(premix->value("minHit", false), true);
+  EXPECT_EQ(premix->value("maxHit", false), true);
+
+  // Nutrients in the nutrient order: DM, ME, CP first.
+  ASSERT_GE(view["nuts"].size(), 3u);
+  EXPECT_EQ(view["nuts"][0]["code"], 4);
+  EXPECT_EQ(view["nuts"][1]["code"], 5);
+  EXPECT_EQ(view["nuts"][2]["code"], 6);
+  const json* me = row(view["nuts"], 5);
+  ASSERT_NE(me, nullptr);
+  EXPECT_GE((*me)["value"].get<double>(), 2853 - 1e-6);
+
+  EXPECT_EQ(ok("GET", "/api/formulation")["status"], "Formulation completed.");
+}
+
+TEST_F(FormulationTest, Guards) {
+  EXPECT_EQ(refused("GET", "/api/formulation"), "Please select a formula model first");
+  EXPECT_EQ(refused("POST", "/api/formulation/formulate"), "Please select a formula model first");
+  EXPECT_EQ(refused("POST", "/api/formulation/new", {{"slot", 99}}),
+            "New Formulation stopped: Please select a formula model");
+  EXPECT_EQ(refused("POST", "/api/formulation/lastsaved", {{"slot", 1}}), "File is Moved/Deleted or Not Compatible");
+  app_->loggedIn = false;
+  EXPECT_EQ(refused("GET", "/api/formulation/models"), "Please Login First");
+}
+
+TEST_F(FormulationTest, WithoutDataEveryRouteAsksForIt) {
+  Shutdown(*app_);
+  app_.reset();
+  fs::remove_all(dir_ / "ZARN DATA");  // the file and its backup
+  fs::create_directories(dir_ / "ZARN DATA");
+  start();
+  EXPECT_EQ(refused("GET", "/api/formulation/models"), "Please import the data of your ZARN file first.");
+  EXPECT_EQ(refused("POST", "/api/formulation/edit"), "Please import the data of your ZARN file first.");
+}
+
+TEST_F(FormulationTest, Edits) {
+  open();
+  struct Case {
+    std::string target;
+    int code;
+    std::string field, value;
+    std::string refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"ing", 1, "min", "1,5", ""},
+      {"ing", 1, "max", "abc", "Enter a numeric value."},
+      {"ing", 1, "max", "1e999", "Enter a numeric value."},
+      {"ing", 1, "min", "-1", "Minimum and maximum limits must be zero or greater, or blank."},
+      {"ing", 1, "rate", "10000000000", ""},
+      {"ing", 1, "rate", "10000000001", "This rate is outside the usual 0 to 10,000,000,000 range."},
+      {"ing", 1, "rate", "-0.5", "This rate is outside the usual 0 to 10,000,000,000 range."},
+      {"ing", 3, "max", "5", "The selected code is no longer available. This edit was not applied."},
+      {"nut", 6, "min", " 22 ", ""},
+      {"nut", 99, "min", "1", "The selected code is no longer available. This edit was not applied."},
+      {"nut", 99, "rate", "1", "The selected code is no longer available. This edit was not applied."},
+      {"nut", 6, "min", "x", "Enter a numeric value."},
+      {"setup", 0, "batch", "-5", ""},
+      {"setup", 0, "bag", "abc", "Enter a numeric value."},
+      {"setup", 0, "name", "  My feed ", ""},
+      {"other", 0, "x", "not a number", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + std::to_string(c.code) + " " + c.field + " \"" + c.value + "\"");
+    std::string before = app_->work->Status;
+    json env = edit(c.target, c.code, c.field, c.value);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(env["ok"], true) << env.dump();
+    } else {
+      EXPECT_EQ(env.value("message", ""), c.refusal);
+      EXPECT_EQ(app_->work->Status, before);
+    }
+  }
+  json v = ok("GET", "/api/formulation");
+  EXPECT_EQ((*row(v["ings"], 1))["min"], 1.5);
+  EXPECT_EQ((*row(v["ings"], 1))["rate"], 1e10);
+  EXPECT_EQ((*row(v["nuts"], 6))["min"], 22);
+  EXPECT_EQ(v["batch"], -5);
+  EXPECT_EQ(v["name"], "  My feed ");
+  EXPECT_EQ(v["status"], "Input accepted. Select Formulate to update the solution.");
+
+  // A blank text clears; the weights and the market rate have their own statuses.
+  EXPECT_TRUE(edit("ing", 1, "min", "  ")["data"]["ings"][0]["min"].is_null());
+  EXPECT_EQ(edit("setup", 0, "bag", "25")["data"]["status"], "Weight applied. Select Formulate to update the solution.");
+  EXPECT_EQ(edit("setup", 0, "market", "")["data"]["status"], "Market rate applied.");
+  EXPECT_TRUE(app_->work->Market == std::nullopt);
+}
+
+TEST_F(FormulationTest, TypedNumbers) {
+  struct Case {
+    std::string text;
+    std::optional<model::Number> want;
+  };
+  const Case cases[] = {
+      {"1,5", model::Number{1.5}}, {"  ", model::Number{}}, {"", model::Number{}},
+      {"+2", model::Number{2}},   {"1e3", model::Number{1000}}, {"-0,25", model::Number{-0.25}},
+      {"abc", std::nullopt},      {"1.2.3", std::nullopt},      {"nan", std::nullopt},
+      {"inf", std::nullopt},      {"1e400", std::nullopt},      {"+-1", std::nullopt},
+      {"0x10", std::nullopt},     {"5 kg", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(typed(c.text), c.want) << "\"" << c.text << "\"";
+}
+
+TEST_F(FormulationTest, InfeasibleWithSolutions) {
+  open();
+  ASSERT_EQ(edit("nut", 6, "min", "45")["ok"], true);
+  json f = ok("POST", "/api/formulation/formulate");
+  EXPECT_EQ(f["feasible"], false);
+  EXPECT_EQ(f["view"]["status"], "Formula is infeasible: some values violate their limits.");
+  const json* cp = nullptr;
+  for (const json& v : f["violations"])
+    if (v["code"] == 6 && v["kind"] == "min") cp = &v;
+  ASSERT_NE(cp, nullptr) << f["violations"].dump();
+  EXPECT_EQ((*cp)["limit"], 45);
+  EXPECT_LT((*cp)["value"].get<double>(), 45);
+
+  json s = ok("POST", "/api/formulation/solutions", {{"code", 6}, {"kind", "min"}});
+  EXPECT_EQ(s["solutions"]["code"], 6);
+  EXPECT_EQ(s["solutions"]["more"], true);
+  EXPECT_TRUE(s["solutions"]["sources"].is_array());
+  EXPECT_TRUE(s["solutions"]["database"].is_array());
+  EXPECT_TRUE(s["currency"].is_string());
+  EXPECT_EQ(refused("POST", "/api/formulation/solutions", {{"code", 99}, {"kind", "min"}}),
+            "This nutrient is no longer in the formulation.");
+
+  json kept = ok("POST", "/api/formulation/infeasible", {{"keep", true}});
+  EXPECT_EQ(kept["status"], "Infeasible result kept.");
+  json cleared = ok("POST", "/api/formulation/infeasible", {{"keep", false}});
+  EXPECT_EQ(cleared["status"], "Infeasible result cleared. Change the limits, then select Formulate.");
+  for (const json& g : cleared["ings"]) EXPECT_TRUE(g["ir"].is_null());
+  EXPECT_EQ(cleared["solved"], true);
+}
+
+TEST_F(FormulationTest, Selection) {
+  open();
+  // A new ingredient takes the model's limits and the price in use.
+  json v = ok("POST", "/api/formulation/select", {{"kind", "ing"}, {"code", 2}, {"on", true}});
+  EXPECT_EQ(v["status"], "Selection changed. Select Formulate to update the solution.");
+  const json* maize = row(v["ings"], 2);
+  ASSERT_NE(maize, nullptr);
+  EXPECT_EQ((*maize)["max"], 20);
+  EXPECT_TRUE((*maize)["min"].is_null());
+  EXPECT_FALSE((*maize)["rate"].is_null());
+  EXPECT_EQ(v["ings"].back()["code"], 2);
+
+  // Selecting it again, or dropping what is not there, changes nothing.
+  std::size_t n = v["ings"].size();
+  EXPECT_EQ(ok("POST", "/api/formulation/select", {{"kind", "ing"}, {"code", 2}, {"on", true}})["ings"].size(), n);
+  EXPECT_EQ(ok("POST", "/api/formulation/select", {{"kind", "ing"}, {"code", 3}, {"on", false}})["ings"].size(), n);
+
+  // A nutrient dropped and taken again comes back without limits.
+  v = ok("POST", "/api/formulation/select", {{"kind", "nut"}, {"code", 10}, {"on", false}});
+  EXPECT_EQ(row(v["nuts"], 10), nullptr);
+  v = ok("POST", "/api/formulation/select", {{"kind", "nut"}, {"code", 10}, {"on", true}});
+  ASSERT_NE(row(v["nuts"], 10), nullptr);
+  EXPECT_TRUE((*row(v["nuts"], 10))["min"].is_null());
+
+  EXPECT_EQ(refused("POST", "/api/formulation/select", {{"kind", "nut"}, {"code", 5000}, {"on", true}}),
+            "Please select a nutrient");
+  EXPECT_EQ(refused("POST", "/api/formulation/select", {{"kind", "ing"}, {"code", 5000}, {"on", true}}),
+            "Please select an ingredient");
+
+  // The edit of a dropped code is refused.
+  ok("POST", "/api/formulation/select", {{"kind", "ing"}, {"code", 2}, {"on", false}});
+  EXPECT_EQ(edit("ing", 2, "max", "3")["message"], "The selected code is no longer available. This edit was not applied.");
+}
+
+TEST_F(FormulationTest, Choices) {
+  open();
+  json nuts = ok("GET", "/api/formulation/choices?kind=nut");
+  ASSERT_FALSE(nuts.empty());
+  EXPECT_EQ(nuts[0]["code"], 4);
+  EXPECT_EQ(nuts[0]["on"], true);
+  json ings = ok("GET", "/api/formulation/choices?kind=ing");
+  int on = 0;
+  for (const json& i : ings) {
+    EXPECT_FALSE(i["name"].get<std::string>().empty());
+    on += i["on"].get<bool>();
+  }
+  EXPECT_EQ(on, 21);
+  app_->work->Loaded = true;
+  EXPECT_EQ(refused("GET", "/api/formulation/choices?kind=ing"), "Codes will be available after Formulation");
+  EXPECT_FALSE(ok("GET", "/api/formulation/choices?kind=nut").empty());
+}
+
+TEST_F(FormulationTest, SettingsAreSaved) {
+  EXPECT_TRUE(ok("POST", "/api/formulation/settings", {{"sort", "by Codes"}}).is_null());
+  open();
+  json v = ok("POST", "/api/formulation/settings", {{"auto", true}, {"sort", "sideways"}});
+  EXPECT_EQ(v["status"], "Auto Formulate is on: Formulate runs by itself when a Min or Max limit is changed.");
+  EXPECT_EQ(v["auto"], true);
+  EXPECT_EQ(v["sort"], "by Codes");
+  v = ok("POST", "/api/formulation/settings", {{"sort", "Alphabetically"}, {"rounding", "0,5"}});
+  EXPECT_EQ(v["status"], "Ingredient sorting: Alphabetically (applied at the next Formulate).");
+  EXPECT_EQ(v["rounding"], 0.5);
+  EXPECT_EQ(refused("POST", "/api/formulation/settings", {{"rounding", "half"}}),
+            "Please enter a number, for example 0.5.");
+  EXPECT_TRUE(ok("POST", "/api/formulation/settings", {{"rounding", ""}})["rounding"].is_null());
+
+  // On disk as well.
+  std::ifstream in(dataPath());
+  std::ostringstream s;
+  s << in.rdbuf();
+  auto d = model::Unmarshal(s.str());
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->Settings.FormSort, "Alphabetically");
+  EXPECT_TRUE(d->Settings.AutoFormulate);
+  EXPECT_FALSE(d->Settings.Rounding.has_value());
+
+  // Alphabetical order at the next Formulate.
+  v = ok("POST", "/api/formulation/formulate")["view"];
+  for (std::size_t i = 1; i < v["ings"].size(); ++i) {
+    std::string a = v["ings"][i - 1]["name"], b = v["ings"][i]["name"];
+    for (char& ch : a) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : b) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_LE(a, b);
+  }
+}
+
+TEST_F(FormulationTest, ExitWritesTheLimitsIntoTheModel) {
+  open();
+  edit("ing", 1, "min", "12");
+  edit("ing", 43, "min", "");
+  edit("ing", 43, "max", "");
+  edit("nut", 6, "min", "21.5");
+  EXPECT_TRUE(ok("POST", "/api/formulation/exit", {{"saveLimits", true}}).is_null());
+  EXPECT_EQ(app_->work, nullptr);
+  const model::Model& m = app_->d->Plants[0].Models[0];
+  ASSERT_NE(m.IngLimits.find(1), m.IngLimits.end());
+  EXPECT_EQ(m.IngLimits.find(1)->second.Min, 12);
+  EXPECT_EQ(m.IngLimits.find(43), m.IngLimits.end());
+  EXPECT_EQ(m.NutLimits.find(6)->second.Min, 21.5);
+  EXPECT_EQ(m.IngLimits.find(2)->second.Max, 20);  // not a row: left alone
+
+  // Without saveLimits the model stays as it was.
+  open();
+  edit("ing", 1, "min", "3");
+  ok("POST", "/api/formulation/exit", {{"saveLimits", false}});
+  EXPECT_EQ(app_->d->Plants[0].Models[0].IngLimits.find(1)->second.Min, 12);
+}
+
+TEST_F(FormulationTest, ReloadRatesAndRatios) {
+  json v = open();
+  double rate = (*row(v["ings"], 1))["rate"];
+  edit("ing", 1, "rate", "1");
+  edit("setup", 0, "market", "10");
+  app_->work->Ratios.clear();
+  v = ok("POST", "/api/formulation/rates");
+  EXPECT_EQ(v["status"], "Rates reloaded from the price list in use. Select Formulate to update the solution.");
+  EXPECT_EQ((*row(v["ings"], 1))["rate"], rate);
+  EXPECT_EQ(v["market"], 4250);
+  EXPECT_EQ(app_->work->Ratios.size(), app_->d->Plants[0].Models[0].Ratios.size());
+
+  app_->work->Ratios.clear();
+  v = ok("POST", "/api/formulation/ratios");
+  EXPECT_EQ(v["status"], "Nutrient ratios updated. Select Formulate to apply them.");
+  EXPECT_EQ(app_->work->Ratios.size(), app_->d->Plants[0].Models[0].Ratios.size());
+}
+
+TEST_F(FormulationTest, ViewEdges) {
+  open();
+  formula::Work& w = *app_->work;
+  for (formula::Ing& g : w.Ings) g.IR.reset();
+  w.Ings[0].IR = 99.9;
+  json v = ok("GET", "/api/formulation");
+  EXPECT_EQ(v["formulated"], false);
+  EXPECT_FALSE(v["costing"].contains("savings"));
+  w.Ings[0].IR = 100.15;
+  v = ok("GET", "/api/formulation");
+  EXPECT_EQ(v["formulated"], true);
+  EXPECT_TRUE(v["costing"].contains("savings"));
+
+  for (const char* bag : {"0", ""}) {
+    edit("setup", 0, "bag", bag);
+    v = ok("GET", "/api/formulation");
+    EXPECT_FALSE(v["costing"].contains("perKg")) << bag;
+    EXPECT_FALSE(v["costing"].contains("perBatch")) << bag;
+  }
+
+  // A loaded ration shows its stored names.
+  w.Loaded = true;
+  w.Ings[0].Name = "  Old maize name ";
+  w.Nuts[0].Name = "Old DM";
+  v = ok("GET", "/api/formulation");
+  EXPECT_EQ(v["ings"][0]["name"], "Old maize name");
+  EXPECT_EQ((*row(v["nuts"], w.Nuts[0].Code))["name"], "Old DM");
+}
+
+TEST_F(FormulationTest, PreviousResultWhileTheNameStands) {
+  open();
+  ok("POST", "/api/formulation/formulate");
+  json v = ok("POST", "/api/formulation/formulate")["view"];
+  ASSERT_TRUE(v.contains("prev"));
+  EXPECT_NEAR(v["prev"]["diff"].get<double>(), 0, 1e-6);
+  v = edit("setup", 0, "name", "Another name")["data"];
+  EXPECT_FALSE(v.contains("prev"));
+}
+
+TEST_F(FormulationTest, LastSavedOfAnotherPlant) {
+  app_->d->Plants[0].Models[0].LastSaved = "Starter\xc2\xbbtrial\xc2\xbb" "05-03-2024-02-07-09-PM\xc2\xbbP7R1.xlsx";
+  json m = ok("GET", "/api/formulation/models");
+  EXPECT_EQ(m["models"][0]["savedRemarks"], "trial");
+  EXPECT_EQ(m["models"][0]["savedDate"], "05-03-2024-02-07-09-PM");
+  EXPECT_EQ(refused("POST", "/api/formulation/lastsaved", {{"slot", 1}}),
+            "This ration belongs to plant 7, which is not in the Plant List.");
+}
+
+TEST_F(FormulationTest, ThePlantChangingDropsTheFormulation) {
+  open();
+  ASSERT_NE(app_->work, nullptr);
+  app_->d->CurrentPlant = 2;  // as if another device had chosen another plant
+  json env = call("GET", "/api/formulation");
+  EXPECT_EQ(env.value("plantChanged", false), true) << env.dump();
+  EXPECT_EQ(app_->work, nullptr);
+}
+
+}  // namespace
+}  // namespace zarn::server

@@ -189,6 +189,8 @@ std::string welcomeName(const App& app) {
   return name.empty() ? "ZARN USER" : name;
 }
 
+}  // namespace
+
 model::Currency currencyOf(const model::Data& d) {
   const model::PlantSettings& own = model::Own(d);
   const model::Currency* found = nullptr;
@@ -203,6 +205,8 @@ model::Currency currencyOf(const model::Data& d) {
 }
 
 Json currencyJson(const model::Currency& c) { return Json{{"code", c.Code}, {"name", c.Name}, {"symbol", c.Symbol}}; }
+
+namespace {
 
 bool loginOK(const App& app, const std::string& user, const std::string& password) {
   const model::Settings& s = app.d->Settings;

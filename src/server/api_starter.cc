@@ -36,6 +36,7 @@ Result<Json> apiStarter(App& app, Request&) {
   for (model::Plant& p : d->Plants) p.ID = model::newPlantID();
   if (auto s = securePassword(*d); !s) return Unexpected(MsgError("The starter data of ZARN could not be read (" + s.error().Text + ")."));
   app.d = std::make_unique<model::Data>(std::move(*d));
+  clearWork(app);
   setFolders(app);
   app.dbOpen = app.loggedIn = false;
   if (Status s = save(app); !s) {

@@ -48,6 +48,8 @@ Result<std::string> Start(App& app, const std::string& address) {
   return "http://" + ListenAddress(*app.srv) + "/?t=" + app.Token;
 }
 
+void clearWork(App& app) { app.work.reset(); }
+
 void AutoLogin(App&) {}
 
 bool CloseAcked(const App& app) { return app.closeAck.load(); }

@@ -15,6 +15,7 @@
 
 #include "base/embedded.h"
 #include "base/error.h"
+#include "formula/work.h"
 #include "model/data.h"
 #include "platform/platform.h"
 #include "server/http.h"
@@ -98,6 +99,7 @@ struct App {
   std::string deviceDir;
   bool newer = false;
   std::string adminFile;
+  std::unique_ptr<formula::Work> work;  // the open formulation
 
   App();
   ~App();
@@ -122,6 +124,9 @@ void Shutdown(App& app);
 // file that is still arriving. Fails with the reader's error, or with "its data
 // file (ZARN DATA › ZARN Data.zarn) is not there" when none came.
 [[nodiscard]] Status CheckDataFile(const std::string& path);
+
+// Drops whatever the screens have open: the formulation and every other work.
+void clearWork(App& app);
 
 // Does nothing in this program: a development hook for screen tests.
 void AutoLogin(App& app);

@@ -75,6 +75,20 @@ std::vector<Route> routeTable(const App&) {
       {"POST", "/api/login/forgot", apiLoginForgot},
       {"POST", "/api/login/password", apiLoginPassword},
       {"POST", "/api/starter", apiStarter},
+      {"GET", "/api/formulation/models", apiFormModels},
+      {"POST", "/api/formulation/lastsaved", apiFormLastSaved},
+      {"POST", "/api/formulation/new", apiFormNew},
+      {"GET", "/api/formulation", apiFormGet},
+      {"POST", "/api/formulation/edit", apiFormEdit},
+      {"POST", "/api/formulation/formulate", apiFormulate},
+      {"POST", "/api/formulation/infeasible", apiFormInfeasible},
+      {"POST", "/api/formulation/solutions", apiFormSolutions},
+      {"POST", "/api/formulation/settings", apiFormSettings},
+      {"POST", "/api/formulation/select", apiFormSelect},
+      {"GET", "/api/formulation/choices", apiFormChoices},
+      {"POST", "/api/formulation/exit", apiFormExit},
+      {"POST", "/api/formulation/rates", apiFormRates},
+      {"POST", "/api/formulation/ratios", apiFormRatios},
   };
 }
 
@@ -279,6 +293,12 @@ Status needStore(const App& app) {
 Status dbGuard(const App& app) {
   if (auto s = needData(app); !s) return s;
   if (!app.dbOpen) return Unexpected(MsgError("Please Enter Correct Password"));
+  return {};
+}
+
+Status needWork(const App& app) {
+  if (auto s = needData(app); !s) return s;
+  if (!app.work) return Unexpected(MsgError("Please select a formula model first"));
   return {};
 }
 

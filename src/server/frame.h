@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -79,6 +80,8 @@ const nlohmann::json* lookup(const Body& b, std::string_view key);
 Status needData(const App& app);
 Status needStore(const App& app);
 Status dbGuard(const App& app);
+// needData, then an open formulation.
+Status needWork(const App& app);
 
 // Today's local date as dd-mm-yyyy.
 std::string today();
@@ -110,6 +113,37 @@ Result<Json> apiLogin(App& app, Request& r);
 Result<Json> apiLoginChange(App& app, Request& r);
 Result<Json> apiLoginForgot(App& app, Request& r);
 Result<Json> apiLoginPassword(App& app, Request& r);
+
+// The currency of the plant in use (Pakistani rupee when it has none) and its
+// answer record.
+model::Currency currencyOf(const model::Data& d);
+Json currencyJson(const model::Currency& c);
+
+// The formulation screen.
+Result<Json> apiFormModels(App& app, Request& r);
+Result<Json> apiFormLastSaved(App& app, Request& r);
+Result<Json> apiFormNew(App& app, Request& r);
+Result<Json> apiFormGet(App& app, Request& r);
+Result<Json> apiFormEdit(App& app, Request& r);
+Result<Json> apiFormulate(App& app, Request& r);
+Result<Json> apiFormInfeasible(App& app, Request& r);
+Result<Json> apiFormSolutions(App& app, Request& r);
+Result<Json> apiFormSettings(App& app, Request& r);
+Result<Json> apiFormSelect(App& app, Request& r);
+Result<Json> apiFormChoices(App& app, Request& r);
+Result<Json> apiFormExit(App& app, Request& r);
+Result<Json> apiFormRates(App& app, Request& r);
+Result<Json> apiFormRatios(App& app, Request& r);
+
+// Everything the formulation screen shows of a work. May create the plant's
+// own settings record.
+Json formViewOf(App& app, const formula::Work& w);
+// Opens a saved ration of the Feed Store as the current formulation and
+// answers its view.
+[[nodiscard]] Result<Json> openRation(App& app, const std::string& path);
+// Reads a typed number: commas become points, the text is trimmed; blank
+// gives no value; anything that is not a finite number gives nothing.
+std::optional<model::Number> typed(std::string_view text);
 
 // The starter data carried in the program.
 [[nodiscard]] Result<model::Data> starterData(FileTree files);
@@ -143,6 +177,10 @@ void notePlant(App& app, std::int64_t n, const std::string& id);
 // formulation and "P<plant>" for an analysis; the file name's fourth
 // "»"-separated part is the tag followed by ".xlsx".
 std::optional<std::pair<std::int64_t, std::int64_t>> SlotOf(std::string_view tag);
+// A saved ration's file name split back into name, remarks, date and tag; a
+// final ".xlsx" in any letter case is dropped first. Nothing unless there are
+// exactly four parts.
+std::optional<std::array<std::string, 4>> Parts(std::string_view name);
 std::optional<std::int64_t> plantOfFile(const std::string& path);
 // Refuses a saved ration of another plant than the plant in use.
 Status checkPlantFile(const App& app, const std::string& path);

@@ -458,6 +458,7 @@ Status reopen(App& app, const std::string& path, bool fixed, bool mustExist) {
   app.DataPath = path;
   app.BaseDir = Utf8(FsPath(path).parent_path());
   app.fixedFolders = fixed;
+  clearWork(app);
   app.loggedIn = app.pwChange = app.dbOpen = false;
   app.d = std::move(r->data);
   recordSig(app, std::move(r->sig));

@@ -2,6 +2,7 @@
 // Home when another device changed it.
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <optional>
@@ -166,18 +167,23 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-// The fourth part of a saved ration's name without ".xlsx", or nothing.
-std::optional<std::string> tagOfFile(const std::string& path) {
-  std::string base = Utf8(FsPath(path).filename());
+// A text split at every "»".
+std::vector<std::string> splitNames(std::string_view s) {
   std::vector<std::string> parts;
   std::size_t i = 0;
-  const std::string sep = "\xc2\xbb";  // »
+  constexpr std::string_view sep = "\xc2\xbb";  // »
   for (;;) {
-    std::size_t j = base.find(sep, i);
-    parts.push_back(base.substr(i, j == std::string::npos ? std::string::npos : j - i));
-    if (j == std::string::npos) break;
+    std::size_t j = s.find(sep, i);
+    parts.emplace_back(s.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i));
+    if (j == std::string_view::npos) break;
     i = j + sep.size();
   }
+  return parts;
+}
+
+// The fourth part of a saved ration's name without ".xlsx", or nothing.
+std::optional<std::string> tagOfFile(const std::string& path) {
+  std::vector<std::string> parts = splitNames(Utf8(FsPath(path).filename()));
   if (parts.size() != 4) return std::nullopt;
   std::string tag = upper(parts[3]);
   if (!tag.ends_with(".XLSX")) return std::nullopt;
@@ -185,6 +191,13 @@ std::optional<std::string> tagOfFile(const std::string& path) {
 }
 
 }  // namespace
+
+std::optional<std::array<std::string, 4>> Parts(std::string_view name) {
+  if (name.size() >= 5 && model::EqualFold(name.substr(name.size() - 5), ".xlsx")) name.remove_suffix(5);
+  std::vector<std::string> parts = splitNames(name);
+  if (parts.size() != 4) return std::nullopt;
+  return std::array<std::string, 4>{parts[0], parts[1], parts[2], parts[3]};
+}
 
 std::optional<std::pair<std::int64_t, std::int64_t>> SlotOf(std::string_view tag) {
   std::string t = upper(tag);
@@ -240,6 +253,7 @@ RationTag rationTag(std::string_view tag, const std::string& path, std::int64_t 
 void followPlant(App& app, bool before) {
   PlantRef now = plantOfData(app);
   if (!samePlant(now, app.inUse)) {
+    clearWork(app);
     if (before && app.inUse.n > 0 && app.loggedIn) app.stale = true;
     app.inUse = now;
   }
