@@ -90,4 +90,11 @@ std::string Display(std::string_view path) {
   return joinParts(parts, parts.size() > 3 ? parts.size() - 3 : 0);
 }
 
+std::pair<std::string, bool> cloudName(std::string_view name) {
+  constexpr std::string_view kSuffix = ".icloud";
+  // The shortest placeholder, "." + one character + ".icloud", has 9.
+  if (name.size() < 9 || !name.starts_with('.') || !name.ends_with(kSuffix)) return {std::string(name), false};
+  return {std::string(name.substr(1, name.size() - 1 - kSuffix.size())), true};
+}
+
 }  // namespace zarn::server

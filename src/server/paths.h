@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zarn::server {
 
@@ -22,6 +23,13 @@ std::string Clean(const std::string& path);
 // label and the parts below it, otherwise its last three parts, joined with
 // " › ".
 std::string Display(std::string_view path);
+
+// The name a cloud placeholder stands for. A file that the cloud client has
+// not brought to this device is represented by "." + its name + ".icloud";
+// for such a name this returns the name without the leading "." and the
+// trailing ".icloud", and true. Any other name comes back unchanged, with
+// false.
+std::pair<std::string, bool> cloudName(std::string_view name);
 
 }  // namespace zarn::server
 
