@@ -83,15 +83,18 @@ function fit() {
   st.style.width = w + 'px';
   st.style.height = hgt + 'px';
   st.style.transform = `translate(${left}px, ${top}px) scale(${scale})`;
+  // The band and its rule are painted here, behind the stage and across the
+  // whole window, on whole pixels: painted inside the scaled stage as well, their
+  // edges would fall between pixels and show a seam where the stage ends.
   const band = mod?.band;
   const vp = /** @type {HTMLElement} */ (document.getElementById('viewport'));
-  const bandBottom = band ? top + band.height * scale : 0;
+  const bandBottom = band ? Math.round(top + band.height * scale) : 0;
   let bg = `linear-gradient(to bottom, ${band ? band.color : PAGE} 0, ${band ? band.color : PAGE} ${bandBottom}px, ` +
     `${band?.page || PAGE} ${bandBottom}px)`;
   if (band?.rule) {
     const [from, to, colour] = band.rule;
-    const y1 = top + from * scale;
-    const y2 = top + Math.max(to, from + 1) * scale;
+    const y1 = Math.round(top + from * scale);
+    const y2 = Math.max(y1 + 2, Math.round(top + to * scale));
     bg = `linear-gradient(to bottom, transparent ${y1}px, ${colour} ${y1}px, ${colour} ${y2}px, transparent ${y2}px), ` + bg;
   }
   vp.style.background = bg;

@@ -60,12 +60,15 @@ function cellOf(t) {
  * @param {HTMLElement} root
  */
 function installCells(root) {
-  /** @type {WeakMap<HTMLInputElement, {before: string, editing: boolean}>} */
+  // `pending`: the value was cleared by Delete. The browser raises no change
+  // event for a value set by a script, so the cell raises it itself when Enter
+  // or leaving the cell commits the clearing.
+  /** @type {WeakMap<HTMLInputElement, {before: string, editing: boolean, pending: boolean}>} */
   const state = new WeakMap();
   const st = (c) => {
     let s = state.get(c);
     if (!s) {
-      s = { before: c.value, editing: false };
+      s = { before: c.value, editing: false, pending: false };
       state.set(c, s);
     }
     return s;
@@ -74,7 +77,14 @@ function installCells(root) {
     const s = st(c);
     s.before = c.value;
     s.editing = false;
+    s.pending = false;
     c.select();
+  };
+  const commitPending = (c) => {
+    const s = st(c);
+    if (!s.pending) return;
+    s.pending = false;
+    if (c.value !== s.before) c.dispatchEvent(new Event('change', { bubbles: true }));
   };
 
   root.addEventListener('focusin', (e) => {
@@ -105,7 +115,14 @@ function installCells(root) {
   });
   root.addEventListener('input', (e) => {
     const c = cellOf(e.target);
-    if (c && e.isTrusted) st(c).editing = true;
+    if (c && e.isTrusted) {
+      st(c).editing = true;
+      st(c).pending = false;
+    }
+  });
+  root.addEventListener('focusout', (e) => {
+    const c = cellOf(e.target);
+    if (c) commitPending(c);
   });
   root.addEventListener('keydown', (e) => {
     const c = cellOf(e.target);
@@ -123,6 +140,7 @@ function installCells(root) {
       e.preventDefault();
       e.stopPropagation();
       const changed = c.value !== s.before;
+      s.pending = false;
       c.value = s.before;
       if (changed) c.dispatchEvent(new Event('input', { bubbles: true }));
       selectCell(c);
@@ -150,6 +168,7 @@ function installCells(root) {
       e.preventDefault();
       if (c.value !== '') {
         c.value = '';
+        s.pending = true;
         c.dispatchEvent(new Event('input', { bubbles: true }));
       }
       return;
@@ -161,7 +180,9 @@ function installCells(root) {
   document.addEventListener('keydown', (e) => {
     if (e.key !== 'Enter') return;
     const c = cellOf(e.target);
-    if (c && root.contains(c) && document.activeElement === c) selectCell(c);
+    if (!c || !root.contains(c)) return;
+    commitPending(c);
+    if (document.activeElement === c) selectCell(c);
   });
 }
 

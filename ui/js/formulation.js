@@ -58,7 +58,7 @@ async function render(el, params) {
   }
   el.innerHTML = `<header class="band" style="height:104px">
       <div><h1 data-role="title"></h1><div class="sub" data-role="ctx"></div></div><span class="spacer"></span>
-      <button type="button" class="btn on-navy" data-act="close">${icon('close', 22)} CLOSE</button><span class="rule"></span></header>
+      <button type="button" class="btn on-navy" data-act="close">${icon('close', 22)} CLOSE</button></header>
     <div class="fx">
       <section class="card setup">
         <div class="field"><label>FORMULA NAME</label><input class="entry" data-target="setup" data-field="name"></div>
@@ -74,7 +74,7 @@ async function render(el, params) {
           <tbody data-role="ings"></tbody><tfoot data-role="ingFoot"></tfoot></table></div></section>
       <section class="card tbl-card"><h3 class="card-title"><span class="bar"></span>RATION NUTRITION<span class="right" data-role="nutCount"></span></h3>
         <div class="tbl-wrap"><table class="grid"><thead><tr><th>Code</th><th>Nutrient</th><th>Unit</th><th class="num">Value</th>
-          <th class="num">Min</th><th class="num">Max</th><th>Ratio</th></tr></thead><tbody data-role="nuts"></tbody></table></div></section>
+          <th class="num">Min</th><th class="num">Max</th><th class="ratio-col">Ratio</th></tr></thead><tbody data-role="nuts"></tbody></table></div></section>
       <aside class="side">
         <section class="card"><h3 class="card-title"><span class="bar"></span>COSTING<span class="right" data-role="solved"></span></h3><div data-role="costing"></div></section>
         <section class="card"><h3 class="card-title"><span class="bar"></span>QUALITY FACTORS</h3><div data-role="quality"></div></section>
@@ -155,7 +155,9 @@ function paint() {
       <td class="num ir">${fmt(r.value, 3)}</td>
       <td class="num">${cell('nut', r.code, 'min', r.min, r.fixed ? 'fixed' : r.minHit ? 'hit' : '')}</td>
       <td class="num">${cell('nut', r.code, 'max', r.max, r.fixed ? 'fixed' : r.maxHit ? 'hit' : '')}</td>
-      <td class="rel ratio">${r.relation ? `${esc(r.relation)}<br>actual ${fmt(r.actual, 4)}` : ''}</td></tr>`).join('');
+      <td class="rel ratio ratio-col">${r.relation ? `${esc(r.relation)}<br>actual ${fmt(r.actual, 4)}` : ''}</td></tr>`).join('');
+  // The ratio column shows only when a nutrient of the formula is governed by one.
+  $('[data-role="nuts"]', el).closest('table').classList.toggle('no-ratio', !nuts.some((r) => r.relation));
 
   const c = v.costing || {};
   const money = (x) => (x === undefined || x === null ? '—' : `${esc(cur)} ${fmtPrint(x, 2, { thousands: true })}`);
@@ -170,7 +172,8 @@ function paint() {
     <div class="kv"><span class="k">Per batch</span><span class="v">${money(c.perBatch)}</span></div>
     <div class="kv"><span class="k">Market rate</span><span class="v">${money(c.market)}</span></div>
     ${c.savings !== undefined ? `<div class="kv ${c.savings >= 0 ? 'good' : 'bad'}"><span class="k">Savings / bag</span><span class="v">${money(c.savings)}</span></div>` : ''}
-    ${v.prev ? `<div class="kv"><span class="k">Previous cost · change</span><span class="v">${money(v.prev.cost)} · ${fmtPrint(v.prev.diff, 2, { thousands: true })}</span></div>` : ''}`;
+    ${v.prev && v.prev.cost ? `<div class="kv sep"><span class="k">Previous material / bag</span><span class="v">${money(v.prev.cost)}</span></div>
+      <div class="kv ${v.prev.diff >= 0 ? 'good' : 'bad'}"><span class="k">${v.prev.diff >= 0 ? 'Cheaper by' : 'Dearer by'}</span><span class="v">${money(Math.abs(v.prev.diff))}</span></div>` : ''}`;
   $('[data-role="quality"]', el).innerHTML = (v.quality || []).map((q) => {
     const good = ['Satisf', 'Non-Abbr'].includes(q.status);
     const mid = ['Marg'].includes(q.status);

@@ -68,11 +68,11 @@ async function render(el, params) {
           ${folderRow('feedStore', 'FEED STORE', d.feedStore, d.feedStoreName)}
           ${folderRow('backup', 'BACKUP', d.backup, d.backupName)}
           <div class="ws-row"><span class="k">CURRENCY</span><span class="v">${esc(cur.code || '')} · ${esc(cur.symbol || '')}
-            <span class="muted" style="font-weight:500">${esc(cur.name || '')}</span></span>
+            <span class="muted">${esc(cur.name || '')}</span></span>
             <button type="button" class="icon-btn" data-act="currency" title="Change the currency">${icon('currency', 20)}</button></div>
         </div>
         <div class="ws-actions">
-          ${zf ? `<button type="button" class="btn ghost" data-act="zarnfolder">${icon('cloud', 22)} ZARN FOLDER · ${esc(zf.name || '')}</button>` : ''}
+          ${zf ? `<button type="button" class="btn ghost" data-act="zarnfolder" title="${esc(zf.name || '')}">${icon('cloud', 22)}<span class="btn-text">ZARN FOLDER · ${esc(shortenMiddle(zf.name || '', 30))}</span></button>` : ''}
           <button type="button" class="btn ${d.waiting ? 'attention' : 'ghost'}" data-act="import">${icon('import', 22)} IMPORT DATA</button>
           ${d.shortcut ? `<button type="button" class="btn ghost" data-act="shortcut">${icon('shortcut', 22)} DESKTOP SHORTCUT</button>` : ''}
         </div>

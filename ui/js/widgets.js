@@ -129,7 +129,7 @@ const BAND = { height: 120, color: '#081B36', rule: /** @type {[number, number, 
  * @returns {string}
  */
 function bandHtml(titleHtml, rightHtml = '', height = BAND.height) {
-  return `<header class="band" style="height:${height}px">${titleHtml}<span class="spacer"></span>${rightHtml}<span class="rule"></span></header>`;
+  return `<header class="band" style="height:${height}px">${titleHtml}<span class="spacer"></span>${rightHtml}</header>`;
 }
 
 export { BAND, bandHtml, makeList, catChips, fmt, fmtGeneral, fmtPrint, parseTyped, shortenMiddle };

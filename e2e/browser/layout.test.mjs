@@ -1,0 +1,87 @@
+// Every screen of the first-use path at the two window sizes: the whole stage
+// in the window, centred, without scroll bars, no text cut off and nothing
+// overlapping. The screenshots are the ones to look at for the design.
+import assert from 'node:assert/strict';
+import {
+  SIZES, USER, PASSWORD, apiCall, atHome, checkFit, layoutFaults, screenTest, screenshotPrefix, waitText,
+} from './harness.mjs';
+
+screenshotPrefix('layout');
+
+/** The checks of one drawn state. */
+async function checkLayout(page) {
+  await checkFit(page);
+  assert.deepEqual(await layoutFaults(page), []);
+}
+
+/**
+ * The states to look at, in the order the program goes through them; `setup`
+ * brings the program there through the API once, before the first size.
+ */
+const STATES = [
+  {
+    name: 'import data',
+    open: (page) => page.getByRole('button', { name: 'START WITH ZARN DATA' }).waitFor(),
+  },
+  {
+    name: 'login',
+    setup: () => apiCall('starter', {}),
+    open: (page) => page.getByRole('heading', { name: 'WELCOME' }).waitFor(),
+  },
+  {
+    name: 'home',
+    setup: () => apiCall('login', { user: USER, password: PASSWORD }),
+    open: atHome,
+  },
+  {
+    name: 'formula models',
+    open: async (page) => {
+      await atHome(page);
+      await page.getByRole('button', { name: 'Formulation', exact: true }).click();
+      await page.locator('.lb-row').filter({ hasText: 'Broiler Starter' }).waitFor();
+    },
+  },
+  {
+    name: 'formulation',
+    setup: async () => {
+      const models = await apiCall('formulation/models');
+      const slot = models.data.models.find((m) => m.name === 'Broiler Starter').slot;
+      assert.equal((await apiCall('formulation/new', { slot })).ok, true);
+      assert.equal((await apiCall('formulation/formulate', {})).ok, true);
+    },
+    // With a formulation open, Formulation on Home goes back to the list; the
+    // list opens the model again and Formulate draws the result.
+    open: async (page) => {
+      await atHome(page);
+      await page.getByRole('button', { name: 'Formulation', exact: true }).click();
+      await page.locator('.lb-row').filter({ hasText: 'Broiler Starter' }).dblclick();
+      await page.getByRole('button', { name: 'FORMULATE' }).click();
+      await waitText(page.locator('.status-bar'), 'Formulation completed.');
+    },
+  },
+  {
+    name: 'not feasible',
+    open: async (page) => {
+      await atHome(page);
+      await page.getByRole('button', { name: 'Formulation', exact: true }).click();
+      await page.locator('.lb-row').filter({ hasText: 'Broiler Starter' }).dblclick();
+      const cell = page.locator('input[data-target="nut"][data-code="6"][data-field="min"]');
+      await cell.click();
+      await page.keyboard.type('60');
+      await page.keyboard.press('Enter');
+      await waitText(page.locator('.status-bar'), 'Input accepted.');
+      await page.getByRole('button', { name: 'FORMULATE' }).click();
+      await page.getByRole('heading', { name: 'FORMULA IS NOT FEASIBLE' }).waitFor();
+      await page.locator('.sol-pane .summary').waitFor();
+    },
+  },
+];
+
+for (const st of STATES) {
+  for (const size of SIZES) {
+    screenTest(`${st.name} ${size[0]}x${size[1]}`, async ({ page }) => {
+      await st.open(page);
+      await checkLayout(page);
+    }, { size, before: size === SIZES[0] ? st.setup : undefined });
+  }
+}
