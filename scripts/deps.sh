@@ -10,7 +10,13 @@ for what in "$@"; do
     test) want+=(libgtest-dev libgmock-dev libglpk-dev) ;;
     bench) want+=(libbenchmark-dev libglpk-dev coinor-libclp-dev) ;;
     windows) want+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libgcrypt-mingw-w64-dev wine64) ;;
-    e2e) want+=(chromium nodejs npm) ;;
+    e2e)
+      want+=(chromium)
+      # Node may come from elsewhere than Debian (its own packages carry npm);
+      # only a missing command asks for the Debian packages.
+      command -v node >/dev/null || want+=(nodejs)
+      command -v npm >/dev/null || want+=(npm)
+      ;;
     *) echo "deps.sh: unknown group $what" >&2; exit 2 ;;
   esac
 done

@@ -3,7 +3,7 @@
 // back from the screen, changed and formulated again.
 import assert from 'node:assert/strict';
 import {
-  PASSWORD, USER, answerBox, atHome, cardLines, messageBox, num, screenTest, screenshotPrefix, tableRows, waitText,
+  PASSWORD, USER, answerBox, apiCall, atHome, cardLines, messageBox, num, screenTest, screenshotPrefix, tableRows, waitText,
 } from './harness.mjs';
 
 screenshotPrefix('first-use');
@@ -59,7 +59,7 @@ function checkRation(r, bag) {
 
 let before = /** @type {?{material: number, cp: number}} */ (null);
 
-screenTest('start with the starter data and log in', async ({ page }) => {
+screenTest('start with the starter data, log in and reach Home', async ({ page }) => {
   await page.getByRole('heading', { name: 'IMPORT DATA' }).waitFor();
   await page.getByText('ZARN has no data yet.').waitFor();
   await page.getByRole('button', { name: 'START WITH ZARN DATA' }).click();
@@ -83,6 +83,12 @@ screenTest('start with the starter data and log in', async ({ page }) => {
     assert.ok(text.includes(want), `the workspace lacks ${want}:\n${text}`);
   }
   await waitText(page.locator('.band'), 'Welcome, RAVI FEED MILLS (PVT) LTD');
+
+  // The window's close button never closes ZARN from Home: it points at Logout.
+  await page.evaluate(() => window.ZARN.closeRequested());
+  await waitText(page.getByRole('note'), 'Click Logout to close ZARN');
+  assert.equal((await apiCall('ping', {})).ok, true, 'ZARN ended on the close button');
+  await page.getByRole('heading', { name: 'ZARN Dashboard' }).waitFor();
 });
 
 screenTest('open Broiler Starter and formulate', async ({ page }) => {

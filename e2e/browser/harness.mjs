@@ -281,19 +281,20 @@ async function checkFit(page) {
 }
 
 /**
- * Elements of the stage whose text is cut off or that overlap a sibling; texts
- * meant to end in "…" (marked with a title) are allowed.
+ * Elements of the stage and its dialogs whose text is cut off or that overlap
+ * a sibling; texts meant to end in "…" (marked with a title) are allowed.
  * @param {import('playwright-core').Page} page
  * @returns {Promise<string[]>}
  */
 function layoutFaults(page) {
   return page.evaluate(() => {
     const faults = [];
-    const stage = document.getElementById('stage');
+    const roots = [document.getElementById('stage'), ...document.querySelectorAll('#overlay-root [role="dialog"]')];
+    const all = (sel) => roots.flatMap((r) => Array.from(r.querySelectorAll(sel)));
     const visible = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
     const name = (e) => `${e.tagName.toLowerCase()}${e.className && typeof e.className === 'string' ? '.' + e.className.trim().split(/\s+/).join('.') : ''}` +
       ` "${(e.innerText || e.value || '').trim().slice(0, 30)}"`;
-    for (const e of stage.querySelectorAll('*')) {
+    for (const e of all('*')) {
       if (!visible(e) || e.closest('[title]') || e.tagName === 'svg' || e.closest('svg')) continue;
       const text = Array.from(e.childNodes).some((n) => n.nodeType === 3 && n.textContent.trim());
       const cs = getComputedStyle(e);
@@ -304,7 +305,7 @@ function layoutFaults(page) {
       }
     }
     // Siblings laid out side by side or one above the other must not overlap.
-    for (const p of stage.querySelectorAll('*')) {
+    for (const p of all('*')) {
       if (p.closest('svg')) continue;
       const kids = Array.from(p.children).filter((k) => visible(k) && getComputedStyle(k).position !== 'absolute' &&
         getComputedStyle(k).position !== 'fixed' && !['TR', 'TD', 'TH', 'TBODY', 'THEAD', 'TFOOT', 'BR'].includes(k.tagName));

@@ -3,7 +3,7 @@
 
 import { $, call, esc, show } from './app.js';
 import { icon } from './icons.js';
-import { BAND, bandHtml, fmt, makeList } from './widgets.js';
+import { BAND, bandHtml, fmtPrint, makeList } from './widgets.js';
 
 const size = [1791, 1180];
 const band = BAND;
@@ -54,7 +54,7 @@ async function render(el) {
     { title: 'Ingredients', width: '140px', align: 'right', html: (m) => String(m.ings) },
     { title: 'Nutrients', width: '130px', align: 'right', html: (m) => String(m.nuts) },
     { title: 'Ratios', width: '100px', align: 'right', html: (m) => String(m.ratios) },
-    { title: `Market rate ${cur}`, width: '190px', align: 'right', html: (m) => `<span class="num">${fmt(m.market, 2)}</span>` },
+    { title: `Market rate ${cur}`, width: '190px', align: 'right', html: (m) => `<span class="num">${fmtPrint(m.market, 2, { thousands: true })}</span>` },
     { title: 'Last saved', width: '2fr', html: (m) => m.lastSaved
       ? `<div class="saved-cell"><span>${esc(m.savedDate || '')}</span><small>${esc(m.savedRemarks || '')}</small></div>`
       : '<span class="muted">Not saved yet</span>' },

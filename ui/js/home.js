@@ -132,10 +132,10 @@ function closeHint(el) {
   tile.classList.remove('blink');
   void tile.offsetWidth;
   tile.classList.add('blink');
-  const card = /** @type {HTMLElement} */ (tile.closest('.home-card'));
-  card.style.position = 'relative';
-  $('.close-hint', card)?.remove();
-  card.append(h('<div class="close-hint"><b>Click Logout to close ZARN</b>Logout saves and backs up ZARN first.</div>'));
+  // The note takes the free place beside Logout.
+  const tiles = /** @type {HTMLElement} */ (tile.parentElement);
+  $('.close-hint', tiles)?.remove();
+  tiles.append(h('<div class="close-hint" role="note"><b>Click Logout to close ZARN</b>Logout saves and backs up ZARN first.</div>'));
 }
 
 function closeRequested() {

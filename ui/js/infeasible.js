@@ -41,6 +41,9 @@ import { fmt, fmtGeneral } from './widgets.js';
  */
 
 const KIND = { min: 'below its minimum', max: 'above its maximum', ratio: 'ratio not met', total: 'total not 100 %' };
+// The same column widths for every table of the pane, so that they line up.
+const COLS = '<colgroup><col><col style="width:82px"><col style="width:64px"><col style="width:54px"><col style="width:54px">' +
+  '<col style="width:158px"><col style="width:86px"><col style="width:86px"><col style="width:92px"><col style="width:60px"></colgroup>';
 const FIX = { feasible: 'Feasible', meets: 'Meets nutrient', tied: 'Tied by ratios', nofix: 'Not the remedy', cannot: 'Cannot reach', nolimit: 'No limit' };
 
 /**
@@ -132,7 +135,7 @@ function paintSolutions(pane, s, cur) {
   const all = [];
   const table = (title, rows) => {
     if (!rows?.length) return '';
-    return `<h4>${title}</h4><table class="sol"><thead><tr><th>Ingredient</th><th class="num">Content</th><th class="num">IR %</th>` +
+    return `<h4>${title}</h4><table class="sol">${COLS}<thead><tr><th>Ingredient</th><th class="num">Content</th><th class="num">IR %</th>` +
       `<th class="num">Min</th><th class="num">Max</th><th>Solution</th><th class="num">New limit</th><th class="num">New IR %</th>` +
       `<th class="num">Cost ${esc(cur)}</th><th></th></tr></thead><tbody>${rows.map((r) => {
         const i = all.push(r) - 1;
