@@ -93,7 +93,9 @@ for f in "${files[@]}"; do
   echo "== $name"
   ok=1
   if start "$dir"; then
-    ZARN_URL=$addr ZARN_SHOTS=$shots node --test --test-reporter=spec "$f" || ok=0
+    # TMPDIR keeps the browser's profile inside the folder that is removed at
+    # the end; the time limit only stops a file that hangs.
+    TMPDIR=$dir ZARN_URL=$addr ZARN_SHOTS=$shots timeout -k 30 20m node --test --test-reporter=spec "$f" || ok=0
     stop "$dir" || ok=0
   else
     ok=0

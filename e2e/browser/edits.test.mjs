@@ -64,15 +64,20 @@ screenTest('Escape brings back the text before the edit', async ({ page }) => {
   assert.ok(was !== '', 'ME has a minimum in Broiler Starter');
   await typeInto(page, me, '9999', 'Escape');
   assert.equal(await me.inputValue(), was);
-  // Nothing was sent: moving on leaves the status of the new formulation.
   await me.press('Tab');
   assert.equal(await me.inputValue(), was);
-  await waitText(page.locator('.status-bar'), STATUS_NEW);
 
   // Escape in a cell that was not edited leaves it as it is.
   await me.click();
   await me.press('Escape');
   assert.equal(await me.inputValue(), was);
+
+  // Nothing reached the program: the formulation still has the old minimum.
+  await page.getByRole('button', { name: 'FORMULATE' }).click();
+  await waitText(page.locator('.status-bar'), 'Formulation completed.');
+  assert.equal(await me.inputValue(), was);
+  const row = (await tableRows(page, 'RATION NUTRITION')).find((r) => Number(r.Code) === 5);
+  assert.ok(num(row.Value) < 9999);
 });
 
 screenTest('Delete and Enter clear a limit', async ({ page }) => {

@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
+import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 /** Generous: the program under test is the sanitizer build on a busy machine. */
@@ -130,10 +131,10 @@ after(async () => {
  * opened after `before` (which prepares the program's state) has run.
  * @param {string} name
  * @param {(s: Session) => Promise<void>} fn
- * @param {{size?: [number, number], file?: string, before?: () => Promise<*>}} [how]
+ * @param {{size?: [number, number], before?: () => Promise<*>}} [how]
  */
 function screenTest(name, fn, how = {}) {
-  test(name, async () => {
+  test(name, { timeout: 10 * WAIT }, async () => {
     if (how.before) await how.before();
     const s = await openPage(how.size);
     try {
@@ -144,7 +145,7 @@ function screenTest(name, fn, how = {}) {
       if (s.problems.length && e instanceof Error) e.message += '\nThe page reported:\n' + s.problems.join('\n');
       throw e;
     } finally {
-      const file = `${how.file || fileTag}-${name}`.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '');
+      const file = `${fileTag}-${name}`.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '');
       await s.page.screenshot({ path: join(shots, file + '.png') }).catch(() => {});
       await s.page.close().catch(() => {});
     }
@@ -265,8 +266,29 @@ function cardLines(page, title) {
 }
 
 /**
+ * The colour of one pixel of the page as drawn, [red, green, blue].
+ * @param {import('playwright-core').Page} page
+ * @param {number} x
+ * @param {number} y
+ */
+async function pixel(page, x, y) {
+  const png = await page.screenshot({ clip: { x, y, width: 1, height: 1 } });
+  // A one-pixel PNG: the inflated image data is a filter byte and the pixel
+  // itself, whatever the filter (its neighbours all count as zero).
+  const chunks = [];
+  for (let at = 8; at < png.length;) {
+    const len = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    if (type === 'IDAT') chunks.push(png.subarray(at + 8, at + 8 + len));
+    at += 12 + len;
+  }
+  const raw = inflateSync(Buffer.concat(chunks));
+  return [raw[1], raw[2], raw[3]];
+}
+
+/**
  * The stage against the window: no scroll bars, the whole stage inside the
- * window and centred, the header band painted across the full width.
+ * window and centred, the header band running across the full width.
  * @param {import('playwright-core').Page} page
  */
 async function checkFit(page) {
@@ -278,6 +300,10 @@ async function checkFit(page) {
   assert.ok(f.sw <= f.w && f.sh <= f.h, `scroll bars: page ${f.sw}x${f.sh} in a window of ${f.w}x${f.h}`);
   assert.ok(f.left >= -0.5 && f.top >= -0.5 && f.right <= f.w + 0.5 && f.bottom <= f.h + 0.5, `stage outside the window: ${JSON.stringify(f)}`);
   assert.ok(Math.abs(f.left - (f.w - f.right)) <= 1.5 && Math.abs(f.top - (f.h - f.bottom)) <= 1.5, `stage not centred: ${JSON.stringify(f)}`);
+  const band = await pixel(page, Math.round((f.left + f.right) / 2), Math.round(f.top) + 2);
+  assert.notDeepEqual(band, await pixel(page, 0, f.h - 1), 'no header band: the top of the window has the colour of the page');
+  assert.deepEqual(await pixel(page, 0, Math.round(f.top) + 2), band, 'the band does not reach the left edge of the window');
+  assert.deepEqual(await pixel(page, f.w - 1, Math.round(f.top) + 2), band, 'the band does not reach the right edge of the window');
 }
 
 /**
