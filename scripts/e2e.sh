@@ -23,7 +23,12 @@ fi
 
 tmp=$(mktemp -d)
 pid=""
+runner=""
 cleanup() {
+  if [ -n "$runner" ]; then
+    kill -TERM "$runner" 2>/dev/null || true
+    wait "$runner" 2>/dev/null || true
+  fi
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill -TERM "$pid" 2>/dev/null || true
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -94,8 +99,12 @@ for f in "${files[@]}"; do
   ok=1
   if start "$dir"; then
     # TMPDIR keeps the browser's profile inside the folder that is removed at
-    # the end; the time limit only stops a file that hangs.
-    TMPDIR=$dir ZARN_URL=$addr ZARN_SHOTS=$shots timeout -k 30 20m node --test --test-reporter=spec "$f" || ok=0
+    # the end; the time limit only stops a file that hangs. The runner goes to
+    # the background so that an interrupt of this script is handled at once.
+    TMPDIR=$dir ZARN_URL=$addr ZARN_SHOTS=$shots timeout -k 30 20m node --test --test-reporter=spec "$f" &
+    runner=$!
+    wait "$runner" || ok=0
+    runner=""
     stop "$dir" || ok=0
   else
     ok=0
