@@ -104,7 +104,7 @@ screenTest('open Broiler Starter and formulate', async ({ page }) => {
   await waitText(page.locator('.status-bar'), 'Set ingredient and nutrient limits, then select Formulate.');
   await page.getByRole('button', { name: 'FORMULATE' }).click();
   await waitText(page.locator('.status-bar'), 'Formulation completed.');
-  await waitText(page.locator('.badge'), 'FORMULATED');
+  await waitText(page.locator('.card-title .badge'), (t) => t === 'FORMULATED');
 
   const r = await readRation(page);
   const bag = num(await page.locator('input[data-field="bag"]').inputValue());

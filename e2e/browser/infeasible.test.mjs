@@ -81,6 +81,7 @@ screenTest('an infeasible result is kept or cleared', async ({ page }) => {
   let win = await formulateTooMuchCP(page);
   await win.getByRole('button', { name: 'KEEP RESULT' }).click();
   await waitText(page.locator('.status-bar'), 'Infeasible result kept.');
+  await waitText(page.locator('.card-title .badge'), 'INFEASIBLE');
   const kept = await tableRows(page, 'RATION INGREDIENTS');
   assert.ok(kept.some((r) => num(r['IR %']) > 0), 'the kept result shows no inclusion rates');
 
@@ -88,6 +89,7 @@ screenTest('an infeasible result is kept or cleared', async ({ page }) => {
   win = page.getByRole('dialog').filter({ hasText: 'FORMULA IS NOT FEASIBLE' });
   await win.getByRole('button', { name: 'CLEAR RESULT' }).click();
   await waitText(page.locator('.status-bar'), 'Infeasible result cleared. Change the limits, then select Formulate.');
+  await waitText(page.locator('.card-title .badge'), 'NOT FORMULATED');
   const cleared = await tableRows(page, 'RATION INGREDIENTS');
   assert.ok(cleared.length > 0);
   assert.deepEqual(cleared.filter((r) => r['IR %'] !== ''), [], 'cleared rows still show inclusion rates');

@@ -44,6 +44,8 @@ const band = { height: 104, color: '#081B36', rule: /** @type {[number, number, 
 let root = null;
 /** @type {?Object} */
 let view = null;
+/** The result on the screen came from a formulation that broke limits (kept). */
+let infeasible = false;
 
 /**
  * @param {HTMLElement} el
@@ -52,6 +54,7 @@ let view = null;
 async function render(el, params) {
   root = el;
   view = params.view || (await call('formulation'));
+  infeasible = false;
   if (!view) {
     show('fmodels');
     return;
@@ -143,7 +146,7 @@ function paint() {
       <td class="num ir${!r.ir ? ' zero' : ''}">${fmt(r.ir, 3)}</td><td class="num">${fmt(r.weight, 2)}</td>
       <td class="num">${cell('ing', r.code, 'min', r.min, r.fixed ? 'fixed' : r.minHit ? 'hit' : '')}</td>
       <td class="num">${cell('ing', r.code, 'max', r.max, r.fixed ? 'fixed' : r.maxHit ? 'hit' : '')}</td>
-      <td class="num">${cell('ing', r.code, 'rate', r.rate)}</td><td class="num">${fmt(r.cost, 2)}</td></tr>`).join('');
+      <td class="num">${cell('ing', r.code, 'rate', r.rate)}</td><td class="num${!r.ir ? ' zero' : ''}">${fmt(r.cost, 2)}</td></tr>`).join('');
   $('[data-role="ingFoot"]', el).innerHTML = `<tr><td></td><td>TOTAL</td><td class="num">${fmt(v.totalIR, 3)}</td>
       <td class="num">${fmt(v.totalWeight, 2)}</td><td></td><td></td><td></td><td class="num">${fmt(v.costing?.material, 2)}</td></tr>`;
 
@@ -152,7 +155,7 @@ function paint() {
   $('[data-role="nutCount"]', el).textContent = `${nuts.length} selected`;
   $('[data-role="nuts"]', el).innerHTML = nuts.map((r) => `<tr>
       <td class="code">${r.code}</td><td class="name" title="${esc(r.name)}">${esc(r.name)}</td><td class="rel">${esc(r.unit)}</td>
-      <td class="num ir">${fmt(r.value, 3)}</td>
+      <td class="num ir${v.solved ? '' : ' zero'}">${fmt(r.value, 3)}</td>
       <td class="num">${cell('nut', r.code, 'min', r.min, r.fixed ? 'fixed' : r.minHit ? 'hit' : '')}</td>
       <td class="num">${cell('nut', r.code, 'max', r.max, r.fixed ? 'fixed' : r.maxHit ? 'hit' : '')}</td>
       <td class="rel ratio ratio-col">${r.relation ? `${esc(r.relation)}<br>actual ${fmt(r.actual, 4)}` : ''}</td></tr>`).join('');
@@ -162,8 +165,9 @@ function paint() {
   const c = v.costing || {};
   const money = (x) => (x === undefined || x === null ? '—' : `${esc(cur)} ${fmtPrint(x, 2, { thousands: true })}`);
   const total = (c.material ?? 0) + (c.foh ?? 0);
-  $('[data-role="solved"]', el).innerHTML = v.formulated ? '<span class="badge ok">FORMULATED</span>'
-    : v.solved ? '<span class="badge no">NOT 100 %</span>' : '<span class="badge wait">NOT FORMULATED</span>';
+  $('[data-role="solved"]', el).innerHTML = infeasible && v.solved && v.formulated ? '<span class="badge no">INFEASIBLE</span>'
+    : v.formulated ? '<span class="badge ok">FORMULATED</span>'
+      : v.solved && v.totalIR > 0 ? '<span class="badge no">NOT 100 %</span>' : '<span class="badge wait">NOT FORMULATED</span>';
   $('[data-role="costing"]', el).innerHTML = `
     <div class="kv"><span class="k">Material cost / bag</span><span class="v">${money(c.material)}</span></div>
     <div class="kv"><span class="k">Overheads / bag</span><span class="v">${money(c.foh)}</span></div>
@@ -174,7 +178,7 @@ function paint() {
     ${c.savings !== undefined ? `<div class="kv ${c.savings >= 0 ? 'good' : 'bad'}"><span class="k">Savings / bag</span><span class="v">${money(c.savings)}</span></div>` : ''}
     ${v.prev && v.prev.cost ? `<div class="kv sep"><span class="k">Previous material / bag</span><span class="v">${money(v.prev.cost)}</span></div>
       <div class="kv ${v.prev.diff >= 0 ? 'good' : 'bad'}"><span class="k">${v.prev.diff >= 0 ? 'Cheaper by' : 'Dearer by'}</span><span class="v">${money(Math.abs(v.prev.diff))}</span></div>` : ''}`;
-  $('[data-role="quality"]', el).innerHTML = (v.quality || []).map((q) => {
+  $('[data-role="quality"]', el).innerHTML = (v.solved ? v.quality || [] : []).map((q) => {
     const good = ['Satisf', 'Non-Abbr'].includes(q.status);
     const mid = ['Marg'].includes(q.status);
     return `<div class="q-row"><span>${esc(q.name)}</span><span class="v">${fmt(q.value, 2)}</span>` +
@@ -247,6 +251,7 @@ async function formulate() {
   const r = await call('formulation/formulate', {});
   if (!r) return;
   view = r.view;
+  infeasible = !r.feasible;
   paint();
   if (r.feasible) return;
   const how = await openInfeasible({
