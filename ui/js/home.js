@@ -72,7 +72,7 @@ async function render(el, params) {
             <button type="button" class="icon-btn" data-act="currency" title="Change the currency">${icon('currency', 20)}</button></div>
         </div>
         <div class="ws-actions">
-          ${zf ? `<button type="button" class="btn ghost" data-act="zarnfolder" title="${esc(zf.name || '')}">${icon('cloud', 22)}<span class="btn-text">ZARN FOLDER · ${esc(shortenMiddle(zf.name || '', 30))}</span></button>` : ''}
+          ${zf ? `<button type="button" class="btn ghost" data-act="zarnfolder" title="${esc(zf.name || '')}">${icon('cloud', 22)}<span class="btn-text">ZARN FOLDER · ${esc(shortenMiddle(zf.name || '', 22))}</span></button>` : ''}
           <button type="button" class="btn ${d.waiting ? 'attention' : 'ghost'}" data-act="import">${icon('import', 22)} IMPORT DATA</button>
           ${d.shortcut ? `<button type="button" class="btn ghost" data-act="shortcut">${icon('shortcut', 22)} DESKTOP SHORTCUT</button>` : ''}
         </div>
