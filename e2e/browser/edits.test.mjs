@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { before } from 'node:test';
 import {
-  answerBox, atHome, messageBox, num, prepare, screenTest, screenshotPrefix, tableRows, waitText,
+  answerBox, messageBox, num, openNewFormulation, prepare, screenTest, screenshotPrefix, tableRows, waitText,
 } from './harness.mjs';
 
 screenshotPrefix('edits');
@@ -14,14 +14,7 @@ before(() => prepare({ login: true }));
 const STATUS_NEW = 'Set ingredient and nutrient limits, then select Formulate.';
 const STATUS_ACCEPTED = 'Input accepted. Select Formulate to update the solution.';
 
-/** Opens Broiler Starter from Home as a new formulation. */
-async function openStarter(page) {
-  await atHome(page);
-  await page.getByRole('button', { name: 'Formulation', exact: true }).click();
-  await page.locator('.lb-row').filter({ hasText: 'Broiler Starter' }).click();
-  await page.getByRole('button', { name: 'NEW FORMULATION' }).click();
-  await waitText(page.locator('.status-bar'), STATUS_NEW);
-}
+const openStarter = (page) => openNewFormulation(page, 'Broiler Starter');
 
 /** The entry cell of a row's limit or rate. */
 function cell(page, target, code, field) {

@@ -3,7 +3,8 @@
 // back from the screen, changed and formulated again.
 import assert from 'node:assert/strict';
 import {
-  PASSWORD, USER, answerBox, apiCall, atHome, cardLines, messageBox, num, screenTest, screenshotPrefix, tableRows, waitText,
+  PASSWORD, USER, answerBox, apiCall, atHome, cardLines, messageBox, num, openNewFormulation, screenTest,
+  screenshotPrefix, tableRows, waitText,
 } from './harness.mjs';
 
 screenshotPrefix('first-use');
@@ -93,15 +94,8 @@ screenTest('start with the starter data, log in and reach Home', async ({ page }
 
 screenTest('open Broiler Starter and formulate', async ({ page }) => {
   // Logged in already: the page starts at Home.
-  await atHome(page);
-  await page.getByRole('button', { name: 'Formulation', exact: true }).click();
-  await page.getByRole('heading', { name: 'FORMULATION' }).waitFor();
-  const row = page.locator('.lb-row').filter({ hasText: 'Broiler Starter' });
-  await row.click();
-  await page.getByRole('button', { name: 'NEW FORMULATION' }).click();
-
+  await openNewFormulation(page, 'Broiler Starter');
   await waitText(page.locator('.band h1'), 'Broiler Starter');
-  await waitText(page.locator('.status-bar'), 'Set ingredient and nutrient limits, then select Formulate.');
   await page.getByRole('button', { name: 'FORMULATE' }).click();
   await waitText(page.locator('.status-bar'), 'Formulation completed.');
   await waitText(page.locator('.card-title .badge'), (t) => t === 'FORMULATED');

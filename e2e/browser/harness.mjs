@@ -190,6 +190,19 @@ async function atHome(page) {
 }
 
 /**
+ * From Home, opens a formula model of the list as a New Formulation.
+ * @param {import('playwright-core').Page} page
+ * @param {string} model  the model's name as the list shows it
+ */
+async function openNewFormulation(page, model) {
+  await atHome(page);
+  await page.getByRole('button', { name: 'Formulation', exact: true }).click();
+  await page.locator('.lb-row').filter({ hasText: model }).click();
+  await page.getByRole('button', { name: 'NEW FORMULATION' }).click();
+  await waitText(page.locator('.status-bar'), 'Set ingredient and nutrient limits, then select Formulate.');
+}
+
+/**
  * Waits until the text of a locator passes a test, and gives it.
  * @param {import('playwright-core').Locator} loc
  * @param {RegExp|string|((t: string) => boolean)} want
@@ -351,5 +364,5 @@ function layoutFaults(page) {
 
 export {
   WAIT, SIZES, USER, PASSWORD, apiCall, prepare, openPage, screenTest, screenshotPrefix,
-  messageBox, answerBox, atHome, waitText, num, tableRows, cardLines, checkFit, layoutFaults,
+  messageBox, answerBox, atHome, openNewFormulation, waitText, num, tableRows, cardLines, checkFit, layoutFaults,
 };

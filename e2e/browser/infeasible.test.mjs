@@ -3,7 +3,7 @@
 // the infeasible result kept or cleared.
 import assert from 'node:assert/strict';
 import { before } from 'node:test';
-import { atHome, num, prepare, screenTest, screenshotPrefix, tableRows, waitText } from './harness.mjs';
+import { num, openNewFormulation, prepare, screenTest, screenshotPrefix, tableRows, waitText } from './harness.mjs';
 
 screenshotPrefix('infeasible');
 
@@ -14,11 +14,7 @@ const TOO_HIGH = 60;
 
 /** Opens Broiler Starter, asks for more CP than any mix has and formulates. */
 async function formulateTooMuchCP(page) {
-  await atHome(page);
-  await page.getByRole('button', { name: 'Formulation', exact: true }).click();
-  await page.locator('.lb-row').filter({ hasText: 'Broiler Starter' }).click();
-  await page.getByRole('button', { name: 'NEW FORMULATION' }).click();
-  await waitText(page.locator('.status-bar'), 'Set ingredient and nutrient limits');
+  await openNewFormulation(page, 'Broiler Starter');
   await page.locator(`input[data-target="nut"][data-code="${CP}"][data-field="min"]`).click();
   await page.keyboard.type(String(TOO_HIGH));
   await page.keyboard.press('Enter');
