@@ -59,12 +59,14 @@ start() {
   done
   echo "e2e: the program printed no address" >&2
   cat "$dir/err" >&2
+  kill -KILL "$pid" 2>/dev/null || true
+  pid=""
   return 1
 }
 
 # stop <dir>: asks the program to quit, or, when it refuses (it does while a
-# user is logged in) or does not answer, sends the interrupt; waits for its end
-# and fails when it ended with a failure status.
+# user is logged in) or does not answer, sends SIGTERM, which shuts it down the
+# same way; waits for its end and fails when it ended with a failure status.
 stop() {
   local dir=$1 status
   if kill -0 "$pid" 2>/dev/null; then
