@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 
@@ -40,6 +41,20 @@ std::string DocumentsDir();
 // The per-user cache folder (on Windows the local application-data folder),
 // or empty when it is not known.
 std::string CacheDir();
+
+// A place where the file picker starts: a path and its label.
+struct FileRoot {
+  std::string Path;
+  std::string Label;
+};
+
+// The places the file picker offers, those that exist as folders: the drives
+// (on Windows C: to Z:, elsewhere the root folder), then the iCloud Drive
+// folder in the home folder, Desktop, Documents and Downloads.
+std::vector<FileRoot> FileRoots();
+
+// The separator of path elements that the user sees.
+std::string_view PathSeparator();
 
 // True when this process may create files in the folder.
 bool FolderWritable(const std::string& folder);

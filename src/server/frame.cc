@@ -75,6 +75,7 @@ std::vector<Route> routeTable(const App&) {
       {"POST", "/api/login/forgot", apiLoginForgot},
       {"POST", "/api/login/password", apiLoginPassword},
       {"POST", "/api/starter", apiStarter},
+      {"GET", "/api/fs/list", apiFSList},
       {"GET", "/api/formulation/models", apiFormModels},
       {"POST", "/api/formulation/lastsaved", apiFormLastSaved},
       {"POST", "/api/formulation/new", apiFormNew},

@@ -119,6 +119,9 @@ Result<Json> apiLoginPassword(App& app, Request& r);
 model::Currency currencyOf(const model::Data& d);
 Json currencyJson(const model::Currency& c);
 
+// The folders and files behind the screens' file picker.
+Result<Json> apiFSList(App& app, Request& r);
+
 // The formulation screen.
 Result<Json> apiFormModels(App& app, Request& r);
 Result<Json> apiFormLastSaved(App& app, Request& r);

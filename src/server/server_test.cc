@@ -335,5 +335,33 @@ TEST(StarterData, MissingOrDamaged) {
   EXPECT_FALSE(starterData(FileTree(damaged)).has_value());
 }
 
+TEST_F(ServerTest, FileListShowsFoldersAndMatchingFiles) {
+  start();
+  fs::path pick = dir_ / "pick";
+  for (const char* d : {"b", "A", ".hidden", "$recycle"}) fs::create_directories(pick / d);
+  for (const char* f : {"x.XLSM", "~$x.xlsm", "a.xlsx", "y.txt", ".z.xlsm"}) std::ofstream(pick / f) << "-";
+  auto list = [&](const std::string& path, const std::string& ext) {
+    std::string q = "/api/fs/list?path=" + path + "&ext=" + ext;
+    return get(q).json()["data"];
+  };
+  nlohmann::json d = list(pick.string(), ".xlsm,.XLSX");
+  EXPECT_EQ(d["dirs"], nlohmann::json({"A", "b"}));
+  EXPECT_EQ(d["files"], nlohmann::json({"a.xlsx", "x.XLSM"}));
+  EXPECT_EQ(d["path"], pick.string());
+  EXPECT_EQ(d["parent"], dir_.string());
+  EXPECT_EQ(d["programFolder"], (dir_ / "ZARN DATA").string());
+  EXPECT_FALSE(d["roots"].empty());
+  EXPECT_EQ(d["rootNames"].size(), d["roots"].size());
+
+  EXPECT_TRUE(list(pick.string() + "/b/..", "")["files"].empty());  // cleaned; no files without ext
+  EXPECT_EQ(list(pick.string() + "/b/..", "")["path"], pick.string());
+  EXPECT_EQ(list("", "")["path"], (dir_ / "ZARN DATA").string());
+
+  nlohmann::json missing = list((pick / "nowhere").string(), ".xlsm");
+  EXPECT_EQ(missing["error"], "This folder cannot be opened.");
+  EXPECT_TRUE(missing["dirs"].empty());
+  EXPECT_EQ(list("/", "")["parent"], "");
+}
+
 }  // namespace
 }  // namespace zarn::server

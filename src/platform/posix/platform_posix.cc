@@ -70,6 +70,22 @@ std::string CacheDir() {
   return home.empty() ? std::string() : home + "/.cache";
 }
 
+std::vector<FileRoot> FileRoots() {
+  std::vector<FileRoot> out{{"/", "/"}};
+  std::string home = HomeDir();
+  if (home.empty()) return out;
+  const std::pair<const char*, const char*> known[] = {
+      {"iCloudDrive", "iCloud Drive"}, {"Desktop", "Desktop"}, {"Documents", "Documents"}, {"Downloads", "Downloads"}};
+  std::error_code ec;
+  for (const auto& [name, label] : known) {
+    std::string path = home + "/" + name;
+    if (std::filesystem::is_directory(path, ec)) out.push_back({path, label});
+  }
+  return out;
+}
+
+std::string_view PathSeparator() { return "/"; }
+
 bool FolderWritable(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
 InstanceLock ClaimInstance(std::uint32_t hash) {

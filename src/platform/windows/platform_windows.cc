@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -119,6 +120,27 @@ std::string HomeDir() {
 std::string DocumentsDir() { return knownFolder(FOLDERID_Documents); }
 
 std::string CacheDir() { return knownFolder(FOLDERID_LocalAppData); }
+
+std::vector<FileRoot> FileRoots() {
+  std::vector<FileRoot> out;
+  std::error_code ec;
+  for (char drive = 'C'; drive <= 'Z'; ++drive) {
+    std::string root = std::string(1, drive) + ":\\";
+    if (std::filesystem::is_directory(std::filesystem::path(wide(root)), ec)) out.push_back({root, root});
+  }
+  std::string home = HomeDir();
+  const std::pair<std::string, std::string> known[] = {
+      {home.empty() ? std::string() : home + "\\iCloudDrive", "iCloud Drive"},
+      {knownFolder(FOLDERID_Desktop), "Desktop"},
+      {knownFolder(FOLDERID_Documents), "Documents"},
+      {knownFolder(FOLDERID_Downloads), "Downloads"},
+  };
+  for (const auto& [path, label] : known)
+    if (!path.empty() && std::filesystem::is_directory(std::filesystem::path(wide(path)), ec)) out.push_back({path, label});
+  return out;
+}
+
+std::string_view PathSeparator() { return "\\"; }
 
 bool FolderWritable(const std::string& folder) {
   std::wstring probe = wide(folder) + L"\\.zarn-write-probe";
