@@ -1,7 +1,7 @@
 // The screen shell: the stage, the registry of screens, the API client with the
 // token, the message box, the file picker, toasts, the ping and the close request.
 
-import { makeClient, tokenFrom } from './api.js';
+import { ApiFailure, NOT_RESPONDING, makeClient, readEnvelope, tokenFrom } from './api.js';
 import { installCells } from './cells.js';
 import { icon } from './icons.js';
 import { registerAll } from './screens.js';
@@ -257,6 +257,37 @@ const api = client.api;
 /** A request whose refusals and errors go to the message box; the data or undefined. */
 const call = client.call;
 
+/**
+ * Says plainly that a part of ZARN is not in this version yet.
+ * @param {string} what
+ */
+function notYet(what) {
+  return msgbox(`${what} is not part of this version of ZARN yet.`, ['OK'], 'info', what.toUpperCase());
+}
+
+/**
+ * `call` for an action that this version of the program may not have yet:
+ * when the program has no such endpoint, the user reads that the part named
+ * `what` is not there yet instead of an error number.
+ * @param {string} path
+ * @param {Object} body
+ * @param {string} what
+ */
+async function callFeature(path, body, what) {
+  let env;
+  try {
+    env = await api(path, body);
+  } catch (e) {
+    if (e instanceof ApiFailure && e.message === 'ZARN error 404') await notYet(what);
+    else if (e instanceof ApiFailure && e.message !== NOT_RESPONDING) await msgbox('Something went wrong:\n' + e.message, ['OK'], 'error');
+    return undefined;
+  }
+  const r = readEnvelope(env);
+  if (r.kind === 'data') return r.data;
+  await msgbox(r.text, ['OK'], r.kind === 'message' ? 'info' : 'error');
+  return undefined;
+}
+
 // ---- file picker ----
 
 /**
@@ -428,4 +459,4 @@ async function start() {
 
 if (typeof document !== 'undefined' && document.getElementById('stage')) start();
 
-export { api, call, show, register, currentScreen, msgbox, ask, pickPath, toast, busy, openDialog, quit, h, esc, $, $$ };
+export { api, call, callFeature, notYet, show, register, currentScreen, msgbox, ask, pickPath, toast, busy, openDialog, quit, h, esc, $, $$ };

@@ -1,7 +1,7 @@
 // Home: the four cards of buttons, the workspace summary, the currency panel, the
 // database password box, the desktop shortcut and the logout.
 
-import { $, $$, ask, busy, call, esc, h, msgbox, openDialog, pickPath, show } from './app.js';
+import { $, $$, ask, busy, call, callFeature, esc, h, msgbox, notYet, openDialog, pickPath, show } from './app.js';
 import { icon } from './icons.js';
 import { BAND, bandHtml, shortenMiddle } from './widgets.js';
 
@@ -120,11 +120,6 @@ async function goButton(el, key) {
   await notYet(label);
 }
 
-/** @param {string} what */
-function notYet(what) {
-  return msgbox(`${what} is not part of this version of ZARN yet.`, ['OK'], 'info', what.toUpperCase());
-}
-
 /** Points at Logout: the close button of the window never closes ZARN from Home. */
 function closeHint(el) {
   const tile = /** @type {?HTMLElement} */ ($('[data-go="logout"]', el));
@@ -227,7 +222,7 @@ async function currencyPanel() {
 
 /** The desktop shortcut, asking before it replaces one that opens something else. */
 async function shortcut() {
-  let r = await call('shortcut', { mode: '' });
+  let r = await callFeature('shortcut', { mode: '' }, 'Desktop shortcut');
   if (!r) return;
   if (r.exists) {
     const c = await msgbox(`A shortcut named "${r.name}" on the Desktop opens something else.`, ['REPLACE', 'KEEP BOTH', 'CANCEL'], 'question', 'DESKTOP SHORTCUT', 1);

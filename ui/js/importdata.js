@@ -1,7 +1,7 @@
 // IMPORT DATA: the start without data (starter data or the previous edition's
 // workbook) and the import again from Home.
 
-import { $, ask, call, esc, msgbox, pickPath, quit, show, busy } from './app.js';
+import { $, ask, call, callFeature, esc, msgbox, pickPath, quit, show, busy } from './app.js';
 import { icon, logo } from './icons.js';
 import { BAND, bandHtml } from './widgets.js';
 
@@ -63,7 +63,7 @@ async function render(el, params) {
       }
       if (!first && (await ask('The data of ZARN will be replaced by the data of this workbook. A copy of the current data is kept first. Continue?')) !== 'Yes') return;
       const done = busy('Importing the data ...');
-      const r = await call('import', { path });
+      const r = await callFeature('import', { path }, 'Import of a workbook');
       done();
       if (!r) return;
       const lines = ['DATA HAS BEEN IMPORTED SUCCESSFULLY'];
