@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/path.h"
 #include "formula/analysis.h"
 #include "formula/costing.h"
 #include "formula/leastcost.h"
@@ -17,6 +16,7 @@
 #include "model/model.h"
 #include "model/text.h"
 #include "server/frame.h"
+#include "server/paths.h"
 
 namespace zarn::server {
 
@@ -146,9 +146,6 @@ Json solutionsJson(const formula::Solutions& s) {
   j["database"] = sourcesJson(s.Database);
   return j;
 }
-
-// The position of each code in the nutrient order.
-std::vector<std::int64_t> nutrientOrder(App& app) { return model::NutrientOrder(*app.d); }
 
 Json modelRow(const model::Data& d, const model::Model& m) {
   std::int64_t ings = 0, nuts = 0, ratios = 0;
@@ -293,7 +290,7 @@ Json formViewOf(App& app, const Work& w) {
 
   // Nutrient rows in the database's nutrient order: a stable insertion sort
   // by the position of the code, an unknown code counting as position 0.
-  std::vector<std::int64_t> order = nutrientOrder(app);
+  std::vector<std::int64_t> order = model::NutrientOrder(d);
   auto position = [&order](std::int64_t code) -> std::size_t {
     for (std::size_t i = 0; i < order.size(); ++i)
       if (order[i] == code) return i;
@@ -409,7 +406,7 @@ Result<Json> apiFormLastSaved(App& app, Request& r) {
   if (auto s = field(*b, "slot", slot); !s) return Unexpected(s.error());
   const model::Model* m = formula::modelOf(formula::currentPlant(*app.d), slot);
   if (!m || m->LastSaved.empty()) return Unexpected(MsgError(std::string(kMissingFile)));
-  return openRation(app, Utf8(FsPath(app.d->Settings.FeedStore) / FsPath(m->LastSaved)));
+  return openRation(app, Join(app.d->Settings.FeedStore, m->LastSaved));
 }
 
 Result<Json> apiFormGet(App& app, Request&) {
@@ -610,7 +607,7 @@ Result<Json> apiFormRates(App& app, Request&) {
   Work& w = *app.work;
   for (formula::Ing& g : w.Ings) g.Rate = model::RatePerKg(d, g.Code);
   if (w.Plant == d.CurrentPlant) {
-    if (const model::Model* m = modelIn(d, d.CurrentPlant, w.Model)) {
+    if (const model::Model* m = formula::modelOf(formula::currentPlant(d), w.Model)) {
       w.Market = m->Rate;
       w.Ratios.assign(m->Ratios.begin(), m->Ratios.end());
     }

@@ -385,7 +385,7 @@ Result<Json> apiLogout(App& app, Request& r) {
   if (!skipBackup && !folder.empty()) {
     auto bytes = platform::ReadFile(app.DataPath);
     if (!bytes) bytes = model::Encode(*app.d);
-    std::string path = Utf8(FsPath(folder) / FsPath(fileStamp() + ".zarn"));
+    std::string path = Join(folder, fileStamp() + ".zarn");
     if (!bytes || !platform::WriteFileSync(path, *bytes))
       return Unexpected(MsgError("Backup Folder is Moved or Deleted, Please Select Another Folder"));
     copy = path;

@@ -40,6 +40,8 @@ std::string joinParts(const std::vector<std::string>& parts, std::size_t from) {
 
 }  // namespace
 
+std::string Join(const std::string& folder, const std::string& name) { return Utf8(FsPath(folder) / FsPath(name)); }
+
 std::string Clean(const std::string& path) {
   if (path.empty()) return ".";
   std::string s = Utf8(FsPath(path).lexically_normal());

@@ -15,6 +15,9 @@ std::string FolderOf(const std::string& dataPath);
 // equal, equal without regard to letter case, or the same file on disk.
 bool SamePath(const std::string& a, const std::string& b);
 
+// The path of name inside folder.
+std::string Join(const std::string& folder, const std::string& name);
+
 // The lexically cleaned form of a path (no "." or "..", no repeated or
 // trailing separators).
 std::string Clean(const std::string& path);

@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string join(const std::string& folder, const std::string& name) { return Utf8(FsPath(folder) / FsPath(name)); }
-
 bool exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(FsPath(path), ec);
@@ -60,11 +58,6 @@ bool newerFormat(std::string_view bytes) {
   return !d && d.error().Is(ErrorKind::kNewerVersion);
 }
 
-// The n-th name for a new file: "name.ext", then "name (2).ext", ...
-std::string numbered(const std::string& name, int n, const std::string& ext) {
-  return n == 1 ? name + ext : name + " (" + std::to_string(n) + ")" + ext;
-}
-
 // Puts a moved data file back when the data file is missing at this moment.
 void putBack(App& app, const std::string& from) {
   if (from.empty() || exists(app.DataPath)) return;
@@ -97,6 +90,10 @@ std::optional<std::pair<std::string, std::string>> survivor(const std::string& d
 }
 
 }  // namespace
+
+std::string numbered(const std::string& name, int n, const std::string& ext) {
+  return n == 1 ? name + ext : name + " (" + std::to_string(n) + ")" + ext;
+}
 
 std::string localStamp(char timeSep) {
   platform::LocalTime t = platform::Now();
@@ -309,7 +306,7 @@ void refresh(App& app) {
 Result<std::string> moveNew(const std::string& source, const std::string& folder, const std::string& name,
                             const std::string& ext) {
   for (int n = 1; n <= 999; ++n) {
-    std::string path = join(folder, numbered(name, n, ext));
+    std::string path = Join(folder, numbered(name, n, ext));
     std::error_code ec;
     if (fs::exists(fs::symlink_status(FsPath(path), ec))) continue;
     if (Status s = renameRetry(source, path); !s) return Unexpected(s.error());
@@ -321,7 +318,7 @@ Result<std::string> moveNew(const std::string& source, const std::string& folder
 Result<std::string> writeNew(const std::string& folder, const std::string& name, const std::string& ext,
                              std::string_view bytes) {
   for (int n = 1; n <= 998; ++n) {
-    std::string path = join(folder, numbered(name, n, ext));
+    std::string path = Join(folder, numbered(name, n, ext));
     Status s = platform::CreateFileExclusive(path, bytes);
     if (s) return path;
     if (!s.error().Is(ErrorKind::kExists)) return Unexpected(s.error());

@@ -56,6 +56,9 @@ void refresh(App& app);
 // Answers the path to which the data file itself was moved, or empty.
 [[nodiscard]] Result<std::string> keepOtherDevice(App& app);
 
+// The n-th name for a new file: "name.ext", then "name (2).ext", ...
+std::string numbered(const std::string& name, int n, const std::string& ext);
+
 // Moves source into folder under name + ext, or the first free numbered name.
 [[nodiscard]] Result<std::string> moveNew(const std::string& source, const std::string& folder,
                                           const std::string& name, const std::string& ext);

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string join(const std::string& folder, const std::string& name) { return Utf8(FsPath(folder) / FsPath(name)); }
-
 bool isFolder(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(FsPath(path), ec);
@@ -46,10 +44,10 @@ Result<std::vector<std::string>> matching(const std::string& folder,
 
 // Moves the file, or when it is not there its cloud placeholder.
 Status moveOne(const std::string& from, const std::string& to, const std::string& name) {
-  Status s = renameRetry(join(from, name), join(to, name));
+  Status s = renameRetry(Join(from, name), Join(to, name));
   if (s || !s.error().Is(ErrorKind::kNotFound)) return s;
   std::string placeholder = "." + name + ".icloud";
-  return renameRetry(join(from, placeholder), join(to, placeholder));
+  return renameRetry(Join(from, placeholder), Join(to, placeholder));
 }
 
 // "%d saved ration" or "%d saved rations".
@@ -72,7 +70,7 @@ constexpr std::string_view kMovedLater =
 
 Result<std::string> newFolder(const std::string& parent, const std::string& name) {
   for (int n = 1; n <= 999; ++n) {
-    std::string path = join(parent, n == 1 ? name : name + " (" + std::to_string(n) + ")");
+    std::string path = Join(parent, numbered(name, n, ""));
     std::error_code ec;
     bool created = fs::create_directory(FsPath(path), ec);
     // A file of that name takes the name as much as a folder does.
@@ -132,7 +130,7 @@ Result<RationsMove> movePlantRations(const std::string& feedStore, const std::fu
     if (s)
       ++out.Moved;
     else if (!s.error().Is(ErrorKind::kNotFound))
-      Log("plant: " + join(feedStore, name) + " could not be moved into " + *folder + " (" + s.error().Text + ")");
+      Log("plant: " + Join(feedStore, name) + " could not be moved into " + *folder + " (" + s.error().Text + ")");
   }
 
   auto left = matching(feedStore, which);
