@@ -11,7 +11,7 @@
 #include "base/path.h"
 #include "model/text.h"
 #include "platform/platform.h"
-#include "server/paths.h"
+#include "store/paths.h"
 
 namespace zarn::startup {
 
@@ -211,8 +211,8 @@ std::string cloudRoot() {
 
 bool inCloudDrive(const std::string& path) {
   std::string root = cloudRoot();
-  if (root.empty() || server::SamePath(root, path)) return false;
-  return !insideOf(model::Lower(server::Clean(path)), model::Lower(server::Clean(root))).empty();
+  if (root.empty() || store::SamePath(root, path)) return false;
+  return !insideOf(model::Lower(store::Clean(path)), model::Lower(store::Clean(root))).empty();
 }
 
 std::vector<std::string> keptFolders(const std::string& folder) {
@@ -253,14 +253,14 @@ void keepOnDevice(const std::string& folder) {
 }
 
 std::string winFolderName(const std::string& path) {
-  std::string clean = server::Clean(path);
+  std::string clean = store::Clean(path);
   std::string low = model::Lower(clean);
   std::replace(low.begin(), low.end(), '\\', '/');
   if (low.find("/iclouddrive") != std::string::npos || low.find("/onedrive") != std::string::npos)
-    return server::Display(clean);
+    return store::Display(clean);
   std::string home = platform::HomeDir();
   if (!home.empty()) {
-    std::string rel = insideOf(clean, server::Clean(home));
+    std::string rel = insideOf(clean, store::Clean(home));
     if (!rel.empty()) {
       std::string out;
       std::size_t i = 0;
@@ -303,7 +303,7 @@ server::Options serverOptions(const std::string& dataPath) {
   };
   hooks->Kept = [dataPath, local, dataDir]() -> std::string {
     std::string s = readFolderSetting(dataPath);
-    if (s.empty() || server::SamePath(s, local) || server::SamePath(s, dataDir)) return {};
+    if (s.empty() || store::SamePath(s, local) || store::SamePath(s, dataDir)) return {};
     return winFolderName(s);
   };
   hooks->Snapshot = [dataPath]() { return snapshotSetting(folderSettingPath(dataPath)); };
@@ -311,7 +311,7 @@ server::Options serverOptions(const std::string& dataPath) {
   o.folders = hooks;
 
   std::string setting = readFolderSetting(dataPath);
-  if (setting.empty() || server::SamePath(setting, local) || server::SamePath(setting, dataDir)) return o;
+  if (setting.empty() || store::SamePath(setting, local) || store::SamePath(setting, dataDir)) return o;
 
   std::error_code ec;
   bool isDir = fs::is_directory(FsPath(setting), ec);

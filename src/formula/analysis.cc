@@ -15,7 +15,7 @@ Result<Work> NewAnalysis(const model::Data& d, std::int64_t slot) {
   w->Analysis = true;
   // A plant without own settings has no fixed values; the data is only read
   // here, so the missing record is not created.
-  const model::Plant* p = currentPlant(d);
+  const model::Plant* p = model::PlantOf(d, d.CurrentPlant);
   const model::Dict<double>* fixed = p != nullptr && p->Own ? &p->Own->FixedValues : nullptr;
   for (Ing& g : w->Ings) {
     g.Min.reset();

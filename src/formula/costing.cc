@@ -47,13 +47,13 @@ double Overheads(const Work& w) { return slots(w, 0, kCostDiscount); }
 double OverheadsWithGST(const Work& w, const model::GSTSettings& g) { return Overheads(w) + OutputGST(w, g); }
 
 model::GSTSettings plantGST(const model::Data& d) {
-  const model::Plant* p = currentPlant(d);
+  const model::Plant* p = model::PlantOf(d, d.CurrentPlant);
   return p != nullptr && p->Own ? p->Own->GST : model::GSTSettings{};
 }
 
 std::vector<ListCost> CompareLists(const model::Data& d, const Work& w, const model::GSTSettings& g) {
   std::vector<ListCost> out;
-  const model::Plant* p = currentPlant(d);
+  const model::Plant* p = model::PlantOf(d, d.CurrentPlant);
   if (p == nullptr) return out;
   const double bag = w.Bag.value_or(0);
   const double overheads = OverheadsWithGST(w, g);

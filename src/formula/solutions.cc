@@ -410,7 +410,7 @@ Result<Solutions> Finder::Run(std::int64_t code, std::string_view kind) {
     return out.More ? a.second > b.second : a.second < b.second;
   });
   if (cands.size() > 30) cands.resize(30);
-  const model::Model* m = modelOf(currentPlant(d_), w_.Model);
+  const model::Model* m = model::ModelOf(d_, d_.CurrentPlant, w_.Model);
   for (const auto& [c, v] : cands) {
     Source s;
     s.Code = c;

@@ -10,19 +10,6 @@
 
 namespace zarn::formula {
 
-const model::Plant* currentPlant(const model::Data& d) {
-  if (d.CurrentPlant < 1 || d.CurrentPlant > static_cast<std::int64_t>(d.Plants.size())) return nullptr;
-  return &d.Plants[static_cast<std::size_t>(d.CurrentPlant - 1)];
-}
-
-const model::Model* modelOf(const model::Plant* p, std::int64_t slot) {
-  if (p == nullptr) return nullptr;
-  for (const model::Model& m : p->Models) {
-    if (m.Slot == slot) return &m;
-  }
-  return nullptr;
-}
-
 const model::Dict<double>* profileRow(const model::Data& d, std::int64_t ing) {
   if (d.ActiveProfile < 1 || d.ActiveProfile > static_cast<std::int64_t>(d.Profiles.size())) return nullptr;
   const model::Matrix& m = d.Profiles[static_cast<std::size_t>(d.ActiveProfile - 1)].Values;
@@ -141,8 +128,8 @@ std::string profileName(const model::Data& d) {
 }  // namespace
 
 Result<Work> New(const model::Data& d, std::int64_t slot) {
-  const model::Plant* p = currentPlant(d);
-  const model::Model* m = modelOf(p, slot);
+  const model::Plant* p = model::PlantOf(d, d.CurrentPlant);
+  const model::Model* m = model::ModelOf(d, d.CurrentPlant, slot);
   if (m == nullptr || model::Blank(m->Name)) return Unexpected(MsgError("Please select a formula model"));
   Work w;
   w.Tag = "P" + std::to_string(d.CurrentPlant) + "R" + std::to_string(slot);
@@ -194,7 +181,7 @@ void refreshSaved(const model::Data& d, Work& w) {
     n.Saved.reset();
   }
   w.PriceList = model::ListName(d);
-  const model::Model* m = modelOf(currentPlant(d), w.Model);
+  const model::Model* m = model::ModelOf(d, d.CurrentPlant, w.Model);
   w.Market = m == nullptr ? std::nullopt : m->Rate;
   w.Profile = profileName(d);
   w.Loaded = false;

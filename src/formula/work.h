@@ -18,6 +18,7 @@
 #include "base/error.h"
 #include "lp/ranging.h"
 #include "model/data.h"
+#include "model/plants.h"
 #include "model/text.h"
 
 namespace zarn::formula {
@@ -152,7 +153,6 @@ struct Work {
   std::string SavedFile{};
   bool Loaded = false;
   bool Reformulated = false;
-  std::string Status{};
   bool Analysis = false;
 };
 
@@ -201,12 +201,6 @@ bool ShadowReady(const Work& w);
 
 // The text without leading and trailing white space.
 inline std::string_view trim(std::string_view s) { return model::Trim(s); }
-
-// The current plant, or nullptr when the data has none.
-const model::Plant* currentPlant(const model::Data& d);
-
-// The formula model of the plant with this slot, or nullptr.
-const model::Model* modelOf(const model::Plant* p, std::int64_t slot);
 
 // The nutrient values of the active profile for one ingredient, or nullptr.
 const model::Dict<double>* profileRow(const model::Data& d, std::int64_t ing);

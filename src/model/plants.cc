@@ -73,6 +73,23 @@ const Plant& PlantInUse(const Data& d) {
   return InRange(d.CurrentPlant, d.Plants.size()) ? d.Plants[Index(d.CurrentPlant)] : kNone;
 }
 
+const Plant* PlantOf(const Data& d, std::int64_t n) {
+  if (n < 1 || n > static_cast<std::int64_t>(d.Plants.size())) return nullptr;
+  return &d.Plants[static_cast<std::size_t>(n - 1)];
+}
+
+const Model* ModelOf(const Data& d, std::int64_t plant, std::int64_t slot) {
+  const Plant* p = PlantOf(d, plant);
+  if (p == nullptr) return nullptr;
+  for (const Model& m : p->Models)
+    if (m.Slot == slot) return &m;
+  return nullptr;
+}
+
+Model* ModelOf(Data& d, std::int64_t plant, std::int64_t slot) {
+  return const_cast<Model*>(ModelOf(static_cast<const Data&>(d), plant, slot));
+}
+
 PlantSettings& Own(Data& d) {
   Plant& p = PlantInUse(d);
   if (!p.Own) p.Own.emplace();

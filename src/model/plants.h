@@ -24,6 +24,14 @@ Plant& PlantInUse(Data& d);
 // The plant in use, or an empty plant when CurrentPlant is out of range.
 const Plant& PlantInUse(const Data& d);
 
+// The plant in slot n (from 1), or nullptr when there is none. The plant in
+// use is PlantOf(d, d.CurrentPlant).
+const Plant* PlantOf(const Data& d, std::int64_t n);
+
+// The formula model with this slot in plant n (from 1), or nullptr.
+Model* ModelOf(Data& d, std::int64_t plant, std::int64_t slot);
+const Model* ModelOf(const Data& d, std::int64_t plant, std::int64_t slot);
+
 // The own settings of the plant in use, created empty when it has none (same
 // precondition as PlantInUse).
 PlantSettings& Own(Data& d);

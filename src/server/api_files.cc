@@ -8,8 +8,8 @@
 #include "base/path.h"
 #include "model/text.h"
 #include "platform/platform.h"
-#include "server/frame.h"
-#include "server/paths.h"
+#include "server/api_files.h"
+#include "store/paths.h"
 
 namespace zarn::server {
 
@@ -36,9 +36,7 @@ void sortByLowerName(std::vector<std::string>& names) {
                    [](const std::string& a, const std::string& b) { return model::Lower(a) < model::Lower(b); });
 }
 
-}  // namespace
-
-Result<Json> apiFSList(App& app, Request& r) {
+Result<Json> list(App& app, Request& r) {
   Json out = Json::object();
   Json roots = Json::array(), names = Json::array();
   for (const platform::FileRoot& root : platform::FileRoots()) {
@@ -50,7 +48,7 @@ Result<Json> apiFSList(App& app, Request& r) {
   out["programFolder"] = app.BaseDir;
 
   std::string asked = r.Param("path");
-  std::string folder = Clean(asked.empty() ? app.BaseDir : asked);
+  std::string folder = store::Clean(asked.empty() ? app.BaseDir : asked);
   std::vector<std::string> ends = endings(r.Param("ext"));
   std::vector<std::string> dirs, files;
   std::error_code ec;
@@ -84,5 +82,9 @@ Result<Json> apiFSList(App& app, Request& r) {
   out["sep"] = std::string(platform::PathSeparator());
   return out;
 }
+
+}  // namespace
+
+std::vector<Route> FileRoutes() { return {Get("/api/fs/list", list)}; }
 
 }  // namespace zarn::server

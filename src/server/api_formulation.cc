@@ -1,6 +1,8 @@
 // The formulation screen: one formulation open at a time, opened from a
 // formula model or a saved ration, changed edit by edit, formulated, and
 // answered as one view of everything the screen shows.
+#include "server/api_formulation.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,11 +14,13 @@
 #include "formula/costing.h"
 #include "formula/leastcost.h"
 #include "formula/solutions.h"
-#include "formula/work.h"
 #include "model/model.h"
 #include "model/text.h"
-#include "server/frame.h"
-#include "server/paths.h"
+#include "server/api_session.h"
+#include "server/device_plant.h"
+#include "server/persist.h"
+#include "store/paths.h"
+#include "store/ration_names.h"
 
 namespace zarn::server {
 
@@ -29,7 +33,167 @@ constexpr std::string_view kNotNumber = "Enter a numeric value.";
 constexpr std::string_view kMissingFile = "File is Moved/Deleted or Not Compatible";
 constexpr std::string_view kSortChoices[] = {"by Codes", "by Weight", "Alphabetically"};
 
-Json num(const model::Number& n) { return n ? Json(*n) : Json(nullptr); }
+// ---- requests ----
+
+// Which rows an edit, a selection or a list of choices is about.
+enum class Rows { kIng, kNut, kSetup, kOther };
+
+// The value an edit changes.
+enum class Target { kOther, kMin, kMax, kRate, kName, kRemarks, kBatch, kBag, kMarket };
+
+struct SlotRequest {
+  std::int64_t Slot = 0;
+};
+
+struct EditRequest {
+  Rows Target = Rows::kOther;
+  std::int64_t Code = 0;
+  server::Target Field = server::Target::kOther;
+  TextOrNumber Value;
+};
+
+struct KeepRequest {
+  bool Keep = false;
+};
+
+struct SolutionsRequest {
+  std::int64_t Code = 0;
+  std::string Kind;  // "min", "max" or "ratio"
+};
+
+struct SettingsRequest {
+  std::optional<bool> Auto;
+  std::string Sort;
+  TextOrNumber Rounding;
+};
+
+// A selection and a list of choices are about ingredients unless they name
+// nutrients.
+struct SelectRequest {
+  Rows Kind = Rows::kIng;
+  std::int64_t Code = 0;
+  bool On = false;
+};
+
+struct ChoicesQuery {
+  Rows Kind = Rows::kIng;
+};
+
+struct ExitRequest {
+  bool SaveLimits = false;
+};
+
+// ---- views ----
+
+struct ModelRowView {
+  std::int64_t Slot = 0;
+  std::string Name, Code;
+  std::int64_t Ings = 0, Nuts = 0, Ratios = 0;
+  model::Number Market;
+  std::string LastSaved, SavedDate, SavedRemarks;
+};
+
+struct ModelsView {
+  std::string Plant, Profile, PriceList;
+  std::vector<ModelRowView> Models;
+  bool Open = false;
+  std::string Currency;
+};
+
+struct FormulateView {
+  bool Feasible = false;
+  std::vector<formula::Violation> Violations;
+  FormView View;
+};
+
+struct SolutionsView {
+  formula::Solutions Solutions;
+  std::string Currency;
+};
+
+struct ChoiceView {
+  std::int64_t Code = 0;
+  std::string Name, Cat;
+  bool On = false;
+};
+
+// ---- the wire ----
+
+std::span<const Word<Rows>> Words(Rows, Wire) {
+  static constexpr Word<Rows> kWords[] = {{Rows::kIng, "ing"}, {Rows::kNut, "nut"}, {Rows::kSetup, "setup"}};
+  return kWords;
+}
+
+std::span<const Word<Target>> Words(Target, Wire) {
+  static constexpr Word<Target> kWords[] = {
+      {Target::kMin, "min"},         {Target::kMax, "max"},     {Target::kRate, "rate"},
+      {Target::kName, "name"},       {Target::kRemarks, "remarks"}, {Target::kBatch, "batch"},
+      {Target::kBag, "bag"},         {Target::kMarket, "market"},
+  };
+  return kWords;
+}
+
+template <class F> void Fields(SlotRequest& r, F&& f, Wire) { f("slot", r.Slot, kAlways); }
+template <class F> void Fields(EditRequest& r, F&& f, Wire) {
+  f("target", r.Target, kAlways);
+  f("code", r.Code, kAlways);
+  f("field", r.Field, kAlways);
+  f("value", r.Value, kAlways);
+}
+template <class F> void Fields(KeepRequest& r, F&& f, Wire) { f("keep", r.Keep, kAlways); }
+template <class F> void Fields(SolutionsRequest& r, F&& f, Wire) {
+  f("code", r.Code, kAlways);
+  f("kind", r.Kind, kAlways);
+}
+template <class F> void Fields(SettingsRequest& r, F&& f, Wire) {
+  f("auto", r.Auto, kAlways);
+  f("sort", r.Sort, kAlways);
+  f("rounding", r.Rounding, kAlways);
+}
+template <class F> void Fields(SelectRequest& r, F&& f, Wire) {
+  f("kind", r.Kind, kAlways);
+  f("code", r.Code, kAlways);
+  f("on", r.On, kAlways);
+}
+template <class F> void Fields(ChoicesQuery& r, F&& f, Wire) { f("kind", r.Kind, kAlways); }
+template <class F> void Fields(ExitRequest& r, F&& f, Wire) { f("saveLimits", r.SaveLimits, kAlways); }
+
+template <class F> void Fields(const ModelRowView& r, F&& f, Wire) {
+  f("slot", r.Slot, kAlways);
+  f("name", r.Name, kAlways);
+  f("code", r.Code, kAlways);
+  f("ings", r.Ings, kAlways);
+  f("nuts", r.Nuts, kAlways);
+  f("ratios", r.Ratios, kAlways);
+  f("market", r.Market, kAlways);
+  f("lastSaved", r.LastSaved, kOmitEmpty);
+  f("savedDate", r.SavedDate, kOmitEmpty);
+  f("savedRemarks", r.SavedRemarks, kOmitEmpty);
+}
+template <class F> void Fields(const ModelsView& r, F&& f, Wire) {
+  f("plant", r.Plant, kAlways);
+  f("profile", r.Profile, kAlways);
+  f("priceList", r.PriceList, kAlways);
+  f("models", r.Models, kAlways);
+  f("open", r.Open, kAlways);
+  f("currency", r.Currency, kAlways);
+}
+template <class F> void Fields(const FormulateView& r, F&& f, Wire) {
+  f("feasible", r.Feasible, kAlways);
+  f("violations", r.Violations, kAlways);
+  f("view", r.View, kAlways);
+}
+template <class F> void Fields(const SolutionsView& r, F&& f, Wire) {
+  f("solutions", r.Solutions, kAlways);
+  f("currency", r.Currency, kAlways);
+}
+template <class F> void Fields(const ChoiceView& r, F&& f, Wire) {
+  f("code", r.Code, kAlways);
+  f("name", r.Name, kAlways);
+  f("cat", r.Cat, kOmitEmpty);
+  f("on", r.On, kAlways);
+}
+
 
 // A number that may be absent counts 0 in sums.
 double zero(const model::Number& n) { return n.value_or(0); }
@@ -54,131 +218,62 @@ std::string shownName(const Work& w, const std::string& stored, std::string db) 
   return db;
 }
 
-Json ingRow(const model::Data& d, const Work& w, const formula::Ing& g) {
-  Json row{{"code", g.Code},
-           {"name", shownName(w, g.Name, ingName(d, g.Code))},
-           {"ir", num(g.IR)},
-           {"weight", g.IR ? Json(zero(w.Batch) * *g.IR / 100) : Json(nullptr)},
-           {"min", num(g.Min)},
-           {"max", num(g.Max)},
-           {"rate", num(g.Rate)},
-           {"cost", zero(g.Rate) * zero(w.Bag) * zero(g.IR) / 100}};
-  if (g.Min && g.Max && *g.Min == *g.Max) row["fixed"] = true;
+IngRowView ingRow(const model::Data& d, const Work& w, const formula::Ing& g) {
+  IngRowView row{.Code = g.Code,
+                 .Name = shownName(w, g.Name, ingName(d, g.Code)),
+                 .IR = g.IR,
+                 .Min = g.Min,
+                 .Max = g.Max,
+                 .Rate = g.Rate,
+                 .Cost = zero(g.Rate) * zero(w.Bag) * zero(g.IR) / 100};
+  if (g.IR) row.Weight = zero(w.Batch) * *g.IR / 100;
+  row.Fixed = g.Min && g.Max && *g.Min == *g.Max;
   if (w.Solved && g.IR) {
-    if (g.Min && formula::AtLimit(*g.IR, *g.Min)) row["minHit"] = true;
-    if (g.Max && formula::AtLimit(*g.IR, *g.Max)) row["maxHit"] = true;
+    row.MinHit = g.Min && formula::AtLimit(*g.IR, *g.Min);
+    row.MaxHit = g.Max && formula::AtLimit(*g.IR, *g.Max);
   }
   return row;
 }
 
-Json nutRow(const model::Data& d, const Work& w, const formula::Nut& n) {
-  std::string name = shownName(w, n.Name, formula::nutName(d, n.Code));
+NutRowView nutRow(const model::Data& d, const Work& w, const formula::Nut& n) {
   const model::Nutrient* db = formula::namedNutrient(d, n.Code);
-  double value = formula::Value(d, w, n.Code);
-  Json row{{"code", n.Code},
-           {"name", name},
-           {"unit", db ? trimmed(db->Unit) : std::string()},
-           {"value", value},
-           {"min", num(n.Min)},
-           {"max", num(n.Max)}};
-  if (const model::Ratio* r = formula::firstRatio(w, name); r && r->Use) {
-    row["relation"] = formula::RelationText(*r);
-    row["actual"] = formula::ActualRatio(d, w, *r);
+  NutRowView row{.Code = n.Code,
+                 .Name = shownName(w, n.Name, formula::nutName(d, n.Code)),
+                 .Unit = db ? trimmed(db->Unit) : std::string(),
+                 .Value = formula::Value(d, w, n.Code),
+                 .Min = n.Min,
+                 .Max = n.Max};
+  if (const model::Ratio* r = formula::firstRatio(w, row.Name); r && r->Use) {
+    row.Relation = formula::RelationText(*r);
+    row.Actual = formula::ActualRatio(d, w, *r);
   }
-  if (n.Min && n.Max && *n.Min == *n.Max) row["fixed"] = true;
+  row.Fixed = n.Min && n.Max && *n.Min == *n.Max;
   if (w.Solved) {
-    if (n.Min && value <= *n.Min + 0.0001 * *n.Min) row["minHit"] = true;
-    if (n.Max && value >= *n.Max - 0.0001 * *n.Max) row["maxHit"] = true;
+    row.MinHit = n.Min && row.Value <= *n.Min + 0.0001 * *n.Min;
+    row.MaxHit = n.Max && row.Value >= *n.Max - 0.0001 * *n.Max;
   }
   return row;
 }
 
-Json violationJson(const formula::Violation& v) {
-  Json j{{"kind", v.Kind}};
-  if (v.Code != 0) j["code"] = v.Code;
-  j["name"] = v.Name;
-  j["limit"] = v.Limit;
-  j["value"] = v.Value;
-  if (!v.Text.empty()) j["text"] = v.Text;
-  return j;
-}
-
-Json sourceJson(const formula::Source& s) {
-  Json j{{"code", s.Code}, {"name", s.Name}, {"content", s.Content}};
-  if (s.Rate) j["rate"] = *s.Rate;
-  j["ir"] = s.IR;
-  if (s.Min) j["min"] = *s.Min;
-  if (s.Max) j["max"] = *s.Max;
-  if (s.AtMax) j["atMax"] = true;
-  if (s.AtMin) j["atMin"] = true;
-  j["lever"] = s.Lever;
-  j["fix"] = s.Fix;
-  if (s.Limit) j["limit"] = *s.Limit;
-  if (s.Need) j["need"] = *s.Need;
-  if (s.NewIR) j["newIR"] = *s.NewIR;
-  if (s.Cost) j["cost"] = *s.Cost;
-  if (s.Reach) j["reach"] = *s.Reach;
-  return j;
-}
-
-Json sourcesJson(const std::vector<formula::Source>& list) {
-  Json out = Json::array();
-  for (const formula::Source& s : list) out.push_back(sourceJson(s));
-  return out;
-}
-
-Json solutionsJson(const formula::Solutions& s) {
-  Json j{{"code", s.Code}, {"name", s.Name}};
-  if (!s.Unit.empty()) j["unit"] = s.Unit;
-  j["kind"] = s.Kind;
-  if (!s.Ratio.empty()) j["ratio"] = s.Ratio;
-  j["more"] = s.More;
-  j["target"] = s.Target;
-  j["value"] = s.Value;
-  if (s.Reach) j["reach"] = *s.Reach;
-  if (!s.ReachIn.empty()) j["reachIn"] = s.ReachIn;
-  if (s.Alone) j["alone"] = true;
-  if (!s.Others.empty()) j["others"] = s.Others;
-  if (!s.Tied.empty()) j["tied"] = s.Tied;
-  if (s.Feasible) j["feasible"] = true;
-  j["sources"] = sourcesJson(s.Sources);
-  if (!s.Holding.empty()) j["holding"] = sourcesJson(s.Holding);
-  j["database"] = sourcesJson(s.Database);
-  return j;
-}
-
-Json modelRow(const model::Data& d, const model::Model& m) {
-  std::int64_t ings = 0, nuts = 0, ratios = 0;
+ModelRowView modelRow(const model::Data& d, const model::Model& m) {
+  ModelRowView row{.Slot = m.Slot, .Name = trimmed(m.Name), .Code = trimmed(m.Code), .Market = m.Rate};
   for (std::int64_t c : m.IngSel)
-    if (formula::namedIngredient(d, c)) ++ings;
+    if (formula::namedIngredient(d, c)) ++row.Ings;
   for (std::int64_t c : m.NutSel)
-    if (formula::namedNutrient(d, c)) ++nuts;
+    if (formula::namedNutrient(d, c)) ++row.Nuts;
   for (const model::Ratio& r : m.Ratios)
-    if (r.Use) ++ratios;
-  Json row{{"slot", m.Slot}, {"name", trimmed(m.Name)}, {"code", trimmed(m.Code)},
-           {"ings", ings},   {"nuts", nuts},             {"ratios", ratios},
-           {"market", num(m.Rate)}};
-  if (!m.LastSaved.empty()) {
-    row["lastSaved"] = m.LastSaved;
-    if (auto parts = Parts(m.LastSaved)) {
-      if (!(*parts)[2].empty()) row["savedDate"] = (*parts)[2];
-      if (!(*parts)[1].empty()) row["savedRemarks"] = (*parts)[1];
-    }
+    if (r.Use) ++row.Ratios;
+  row.LastSaved = m.LastSaved;
+  if (auto parts = store::Parts(m.LastSaved)) {
+    row.SavedDate = (*parts)[2];
+    row.SavedRemarks = (*parts)[1];
   }
   return row;
-}
-
-// The formula model with this slot in plant n (from 1), or nullptr.
-model::Model* modelIn(model::Data& d, std::int64_t plant, std::int64_t slot) {
-  if (plant < 1 || static_cast<std::size_t>(plant) > d.Plants.size()) return nullptr;
-  for (model::Model& m : d.Plants[static_cast<std::size_t>(plant - 1)].Models)
-    if (m.Slot == slot) return &m;
-  return nullptr;
 }
 
 // Writes the limits of the work back into its formula model.
 void saveModelLimits(model::Data& d, const Work& w) {
-  model::Model* m = modelIn(d, w.Plant, w.Model);
+  model::Model* m = model::ModelOf(d, w.Plant, w.Model);
   if (!m) return;
   m->IngLimits.Create();
   m->NutLimits.Create();
@@ -193,77 +288,242 @@ void saveModelLimits(model::Data& d, const Work& w) {
   for (const formula::Nut& n : w.Nuts) put(m->NutLimits, n.Code, n.Min, n.Max);
 }
 
-Result<Json> viewOf(App& app) { return formViewOf(app, *app.work); }
+Result<FormView> viewOf(App& app) { return formViewOf(app, *app.work); }
 
-// The value of a body field that travels as text; a number is taken as its
-// text. Absent keys leave out unchanged.
-Status textField(const Body& b, std::string_view key, std::string& out, bool& present) {
-  const nlohmann::json* v = lookup(b, key);
-  present = v && !v->is_null();
-  if (!present) return {};
-  if (v->is_number()) {
-    out = v->dump();
-    return {};
-  }
-  return field(b, key, out);
-}
-
-Status edit(Work& w, const std::string& target, std::int64_t code, const std::string& fieldName,
-            const std::string& value) {
-  if (target == "ing" || target == "nut") {
-    auto v = typed(value);
+// Applies one edit; answers the screen's message.
+Result<std::string_view> edit(Work& w, const EditRequest& e) {
+  if (e.Target == Rows::kIng || e.Target == Rows::kNut) {
+    auto v = typed(e.Value.Text);
     if (!v) return Unexpected(MsgError(std::string(kNotNumber)));
-    bool limit = fieldName == "min" || fieldName == "max";
+    bool limit = e.Field == Target::kMin || e.Field == Target::kMax;
     if (limit && *v && **v < 0)
       return Unexpected(MsgError("Minimum and maximum limits must be zero or greater, or blank."));
-    if (target == "ing" && fieldName == "rate" && *v && (**v < 0 || **v > 1e10))
+    if (e.Target == Rows::kIng && e.Field == Target::kRate && *v && (**v < 0 || **v > 1e10))
       return Unexpected(MsgError("This rate is outside the usual 0 to 10,000,000,000 range."));
     bool found = false;
-    if (target == "ing") {
+    if (e.Target == Rows::kIng) {
       for (formula::Ing& g : w.Ings) {
-        if (g.Code != code) continue;
+        if (g.Code != e.Code) continue;
         found = true;
-        if (fieldName == "min") g.Min = *v;
-        if (fieldName == "max") g.Max = *v;
-        if (fieldName == "rate") g.Rate = *v;
+        if (e.Field == Target::kMin) g.Min = *v;
+        if (e.Field == Target::kMax) g.Max = *v;
+        if (e.Field == Target::kRate) g.Rate = *v;
       }
     } else {
       for (formula::Nut& n : w.Nuts) {
-        if (n.Code != code) continue;
+        if (n.Code != e.Code) continue;
         found = true;
-        if (fieldName == "min") n.Min = *v;
-        if (fieldName == "max") n.Max = *v;
+        if (e.Field == Target::kMin) n.Min = *v;
+        if (e.Field == Target::kMax) n.Max = *v;
       }
     }
     if (!found)
       return Unexpected(MsgError("The selected code is no longer available. This edit was not applied."));
-    w.Status = kAccepted;
-    return {};
+    return kAccepted;
   }
-  if (target == "setup") {
-    if (fieldName == "name" || fieldName == "remarks") {
-      (fieldName == "name" ? w.Name : w.Remarks) = value;
-      w.Status = kAccepted;
-      return {};
+  if (e.Target == Rows::kSetup) {
+    if (e.Field == Target::kName || e.Field == Target::kRemarks) {
+      (e.Field == Target::kName ? w.Name : w.Remarks) = e.Value.Text;
+      return kAccepted;
     }
-    if (fieldName == "batch" || fieldName == "bag" || fieldName == "market") {
-      auto v = typed(value);
+    if (e.Field == Target::kBatch || e.Field == Target::kBag || e.Field == Target::kMarket) {
+      auto v = typed(e.Value.Text);
       if (!v) return Unexpected(MsgError(std::string(kNotNumber)));
-      if (fieldName == "market") {
+      if (e.Field == Target::kMarket) {
         w.Market = *v;
-        w.Status = "Market rate applied.";
-      } else {
-        (fieldName == "batch" ? w.Batch : w.Bag) = *v;
-        w.Status = "Weight applied. Select Formulate to update the solution.";
+        return "Market rate applied.";
       }
-      return {};
+      (e.Field == Target::kBatch ? w.Batch : w.Bag) = *v;
+      return "Weight applied. Select Formulate to update the solution.";
     }
   }
-  w.Status = kAccepted;
-  return {};
+  return kAccepted;
 }
 
 void sortAsSet(App& app, Work& w) { formula::SortRows(*app.d, w, app.d->Settings.FormSort); }
+
+// ---- handlers ----
+
+Result<ModelsView> models(App& app) {
+  const model::Data& d = *app.d;
+  const model::Plant* plant = model::PlantOf(d, d.CurrentPlant);
+  ModelsView out{.Plant = plant ? trimmed(plant->Name) : std::string(),
+                 .Profile = activeProfileName(d),
+                 .PriceList = model::ListName(d),
+                 .Open = app.work != nullptr,
+                 .Currency = currencyOf(d).Symbol};
+  if (plant)
+    for (const model::Model& m : plant->Models)
+      if (!model::Blank(m.Name)) out.Models.push_back(modelRow(d, m));
+  return out;
+}
+
+Result<FormView> openNew(App& app, const SlotRequest& r) {
+  auto w = formula::New(*app.d, r.Slot);
+  if (!w) return Unexpected(MsgError("New Formulation stopped: " + w.error().Text));
+  app.work = std::make_unique<Work>(std::move(*w));
+  app.workStatus = "Set ingredient and nutrient limits, then select Formulate.";
+  return viewOf(app);
+}
+
+Result<FormView> openLastSaved(App& app, const SlotRequest& r) {
+  const model::Model* m = model::ModelOf(*app.d, app.d->CurrentPlant, r.Slot);
+  if (!m || m->LastSaved.empty()) return Unexpected(MsgError(std::string(kMissingFile)));
+  return openRation(app, store::Join(app.d->Settings.FeedStore, m->LastSaved));
+}
+
+Result<FormView> current(App& app) { return viewOf(app); }
+
+Result<FormView> editOne(App& app, const EditRequest& r) {
+  auto status = edit(*app.work, r);
+  if (!status) return Unexpected(status.error());
+  app.workStatus = *status;
+  return viewOf(app);
+}
+
+Result<FormulateView> formulate(App& app) {
+  Work& w = *app.work;
+  auto out = formula::Formulate(*app.d, w);
+  if (!out) return Unexpected(MsgError(out.error().Text));
+  if (out->Feasible) {
+    sortAsSet(app, w);
+    app.workStatus = "Formulation completed.";
+  } else {
+    app.workStatus = "Formula is infeasible: some values violate their limits.";
+  }
+  return FormulateView{out->Feasible, std::move(out->Violations), formViewOf(app, w)};
+}
+
+Result<FormView> infeasible(App& app, const KeepRequest& r) {
+  Work& w = *app.work;
+  if (r.Keep) {
+    sortAsSet(app, w);
+    app.workStatus = "Infeasible result kept.";
+  } else {
+    for (formula::Ing& g : w.Ings) g.IR.reset();
+    w.Sens.reset();
+    app.workStatus = "Infeasible result cleared. Change the limits, then select Formulate.";
+  }
+  return viewOf(app);
+}
+
+Result<SolutionsView> solutions(App& app, const SolutionsRequest& r) {
+  auto found = formula::FindSolutions(*app.d, *app.work, r.Code, r.Kind);
+  if (!found) return Unexpected(MsgError(found.error().Text));
+  return SolutionsView{std::move(*found), currencyOf(*app.d).Symbol};
+}
+
+Result<Json> settings(App& app, const SettingsRequest& r) {
+  model::Settings& set = app.d->Settings;
+  if (r.Auto) {
+    set.AutoFormulate = *r.Auto;
+    if (app.work)
+      app.workStatus = *r.Auto ? "Auto Formulate is on: Formulate runs by itself when a Min or Max limit is changed."
+                               : "Auto Formulate is off: select Formulate after changing the limits.";
+  }
+  for (std::string_view choice : kSortChoices) {
+    if (r.Sort != choice) continue;
+    set.FormSort = r.Sort;
+    if (app.work) app.workStatus = "Ingredient sorting: " + r.Sort + " (applied at the next Formulate).";
+  }
+  if (r.Rounding.Present) {
+    auto v = typed(r.Rounding.Text);
+    if (!v) return Unexpected(MsgError("Please enter a number, for example 0.5."));
+    set.Rounding = *v;
+  }
+  if (auto s = save(app); !s) return Unexpected(s.error());
+  if (!app.work) return Json(nullptr);
+  return ToJson(formViewOf(app, *app.work));
+}
+
+Result<FormView> selectRow(App& app, const SelectRequest& r) {
+  model::Data& d = *app.d;
+  Work& w = *app.work;
+  auto lastWith = [code = r.Code](auto& rows) {
+    auto found = rows.end();
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+      if (it->Code == code) found = it;
+    return found;
+  };
+  if (r.Kind == Rows::kNut) {
+    auto row = lastWith(w.Nuts);
+    if (r.On && row == w.Nuts.end()) {
+      if (!formula::namedNutrient(d, r.Code)) return Unexpected(MsgError("Please select a nutrient"));
+      w.Nuts.push_back(formula::Nut{.Code = r.Code});
+    } else if (!r.On && row != w.Nuts.end()) {
+      w.Nuts.erase(row);
+    }
+  } else {
+    auto row = lastWith(w.Ings);
+    if (r.On && row == w.Ings.end()) {
+      if (!formula::namedIngredient(d, r.Code)) return Unexpected(MsgError("Please select an ingredient"));
+      formula::Ing g{.Code = r.Code, .Rate = model::RatePerKg(d, r.Code)};
+      if (const model::Model* m = model::ModelOf(d, d.CurrentPlant, w.Model)) {
+        if (auto lim = m->IngLimits.find(r.Code); lim != m->IngLimits.end()) {
+          g.Min = lim->second.Min;
+          g.Max = lim->second.Max;
+        }
+      }
+      w.Ings.push_back(std::move(g));
+    } else if (!r.On && row != w.Ings.end()) {
+      w.Ings.erase(row);
+      w.Sens.reset();
+    }
+  }
+  app.workStatus = "Selection changed. Select Formulate to update the solution.";
+  return viewOf(app);
+}
+
+Result<std::vector<ChoiceView>> choices(App& app, const ChoicesQuery& q) {
+  model::Data& d = *app.d;
+  const Work& w = *app.work;
+  bool nut = q.Kind == Rows::kNut;
+  if (!nut && w.Loaded) return Unexpected(MsgError("Codes will be available after Formulation"));
+  auto has = [](const auto& rows, std::int64_t code) {
+    return std::any_of(rows.begin(), rows.end(), [code](const auto& x) { return x.Code == code; });
+  };
+  std::vector<ChoiceView> out;
+  if (nut) {
+    for (std::int64_t code : model::NutrientOrder(d))
+      if (const model::Nutrient* n = formula::namedNutrient(d, code))
+        out.push_back({code, trimmed(n->Name), n->Category, has(w.Nuts, code)});
+  } else {
+    for (std::int64_t code : model::IngredientOrder(d))
+      if (const model::Ingredient* g = formula::namedIngredient(d, code))
+        out.push_back({code, trimmed(g->Name), g->Category, has(w.Ings, code)});
+  }
+  return out;
+}
+
+Result<Json> exitWork(App& app, const ExitRequest& r) {
+  if (r.SaveLimits) {
+    saveModelLimits(*app.d, *app.work);
+    if (auto s = save(app); !s) return Unexpected(s.error());
+  }
+  clearWork(app);
+  return Json(nullptr);
+}
+
+Result<FormView> rates(App& app) {
+  model::Data& d = *app.d;
+  Work& w = *app.work;
+  for (formula::Ing& g : w.Ings) g.Rate = model::RatePerKg(d, g.Code);
+  if (w.Plant == d.CurrentPlant) {
+    if (const model::Model* m = model::ModelOf(d, w.Plant, w.Model)) {
+      w.Market = m->Rate;
+      w.Ratios.assign(m->Ratios.begin(), m->Ratios.end());
+    }
+  }
+  app.workStatus = "Rates reloaded from the price list in use. Select Formulate to update the solution.";
+  return viewOf(app);
+}
+
+Result<FormView> ratios(App& app) {
+  Work& w = *app.work;
+  if (const model::Model* m = model::ModelOf(*app.d, w.Plant, w.Model)) w.Ratios.assign(m->Ratios.begin(), m->Ratios.end());
+  app.workStatus = "Nutrient ratios updated. Select Formulate to apply them.";
+  return viewOf(app);
+}
 
 }  // namespace
 
@@ -283,10 +543,18 @@ std::optional<model::Number> typed(std::string_view text) {
   return model::Number{v};
 }
 
-Json formViewOf(App& app, const Work& w) {
+FormView formViewOf(App& app, const Work& w) {
   model::Data& d = *app.d;
-  Json ings = Json::array();
-  for (const formula::Ing& g : w.Ings) ings.push_back(ingRow(d, w, g));
+  FormView view{.Context = {w.PlantName, activeProfileName(d), model::ListName(d)},
+                .Name = w.Name,
+                .Remarks = w.Remarks,
+                .Date = w.Date,
+                .Tag = w.Tag,
+                .Batch = w.Batch,
+                .Bag = w.Bag,
+                .Market = w.Market,
+                .Model = w.Model};
+  for (const formula::Ing& g : w.Ings) view.Ings.push_back(ingRow(d, w, g));
 
   // Nutrient rows in the database's nutrient order: a stable insertion sort
   // by the position of the code, an unknown code counting as position 0.
@@ -296,332 +564,72 @@ Json formViewOf(App& app, const Work& w) {
       if (order[i] == code) return i;
     return 0;
   };
-  std::vector<std::pair<std::size_t, Json>> nutRows;
+  std::vector<std::pair<std::size_t, NutRowView>> nutRows;
   for (const formula::Nut& n : w.Nuts) {
-    std::pair<std::size_t, Json> row{position(n.Code), nutRow(d, w, n)};
+    std::pair<std::size_t, NutRowView> row{position(n.Code), nutRow(d, w, n)};
     auto at = nutRows.end();
     while (at != nutRows.begin() && std::prev(at)->first > row.first) --at;
     nutRows.insert(at, std::move(row));
   }
-  Json nuts = Json::array();
-  for (auto& r : nutRows) nuts.push_back(std::move(r.second));
+  for (auto& r : nutRows) view.Nuts.push_back(std::move(r.second));
 
   double material = formula::materialCost(w);
   double foh = formula::OverheadsWithGST(w, model::Own(d).GST);
-  double total = formula::irTotal(w);
-  bool formulated = formula::Formulated(w);
-  Json costing{{"material", material}, {"foh", foh}, {"market", num(w.Market)}};
+  view.TotalIR = formula::irTotal(w);
+  view.TotalWeight = view.TotalIR * zero(w.Batch) / 100;
+  view.Formulated = formula::Formulated(w);
+  view.Costing = {.Material = material, .Foh = foh, .Market = w.Market};
   if (zero(w.Bag) != 0) {
     double perKg = material / *w.Bag;
-    costing["perKg"] = perKg;
-    costing["perBatch"] = perKg * zero(w.Batch);
+    view.Costing.PerKg = perKg;
+    view.Costing.PerBatch = perKg * zero(w.Batch);
   }
-  if (formulated) costing["savings"] = zero(w.Market) - (foh + material);
+  if (view.Formulated) view.Costing.Savings = zero(w.Market) - (foh + material);
 
-  Json quality = Json::array();
-  for (const formula::Quality& q : formula::Qualities(d, w))
-    quality.push_back(Json{{"name", q.Name}, {"value", q.Value}, {"status", q.Status}});
-  Json drivers = Json::array();
-  std::vector<formula::Driver> list = formula::Drivers(d, w);
-  for (const formula::Driver& dr : list)
-    drivers.push_back(Json{{"code", dr.Code}, {"name", dr.Name}, {"max", dr.Max}, {"saving", dr.Saving}});
-
-  Json view{{"context", Json{{"plant", w.PlantName}, {"profile", activeProfileName(d)}, {"priceList", model::ListName(d)}}},
-            {"name", w.Name},
-            {"remarks", w.Remarks},
-            {"date", w.Date},
-            {"tag", w.Tag},
-            {"batch", num(w.Batch)},
-            {"bag", num(w.Bag)},
-            {"market", num(w.Market)},
-            {"model", w.Model},
-            {"ings", std::move(ings)},
-            {"nuts", std::move(nuts)},
-            {"totalIR", total},
-            {"totalWeight", total * zero(w.Batch) / 100},
-            {"costing", std::move(costing)},
-            {"solved", w.Solved},
-            {"formulated", formulated},
-            {"seconds", w.Seconds},
-            {"status", w.Status},
-            {"quality", std::move(quality)},
-            {"sort", d.Settings.FormSort},
-            {"rounding", num(d.Settings.Rounding)},
-            {"currency", currencyOf(d).Symbol},
-            {"auto", d.Settings.AutoFormulate},
-            {"loaded", w.Loaded},
-            {"saved", !w.SavedFile.empty()},
-            {"reformulated", w.Reformulated}};
-  if (w.Solved && w.Prev && w.Prev->Name == w.Name)
-    view["prev"] = Json{{"cost", w.Prev->Cost}, {"diff", w.Prev->Cost - material}};
+  for (const formula::Quality& q : formula::Qualities(d, w)) view.Quality.push_back(q);
+  view.Drivers = formula::Drivers(d, w);
+  view.Solved = w.Solved;
+  view.Seconds = w.Seconds;
+  view.Status = app.workStatus;
+  view.Sort = d.Settings.FormSort;
+  view.Rounding = d.Settings.Rounding;
+  view.Currency = currencyOf(d).Symbol;
+  view.Auto = d.Settings.AutoFormulate;
+  view.Loaded = w.Loaded;
+  view.Saved = !w.SavedFile.empty();
+  view.Reformulated = w.Reformulated;
+  if (w.Solved && w.Prev && w.Prev->Name == w.Name) view.Prev = PrevView{w.Prev->Cost, w.Prev->Cost - material};
   if (!w.Solved || !w.Sens)
-    view["driversNote"] = "Formulate to see the cost driver ingredients.";
-  else if (list.empty())
-    view["driversNote"] = "No maximum limit of 1% or more is limiting the cost.";
-  view["drivers"] = std::move(drivers);
+    view.DriversNote = "Formulate to see the cost driver ingredients.";
+  else if (view.Drivers.empty())
+    view.DriversNote = "No maximum limit of 1% or more is limiting the cost.";
   return view;
 }
 
-Result<Json> openRation(App& app, const std::string& path) {
+Result<FormView> openRation(App& app, const std::string& path) {
   if (auto s = checkPlantFile(app, path); !s) return Unexpected(s.error());
   // Saved rations are workbooks; until this program reads them back, every
   // one of them is answered as not compatible.
   return Unexpected(MsgError(std::string(kMissingFile)));
 }
 
-Result<Json> apiFormModels(App& app, Request&) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  const model::Data& d = *app.d;
-  const model::Plant* plant = formula::currentPlant(d);
-  Json models = Json::array();
-  if (plant)
-    for (const model::Model& m : plant->Models)
-      if (!model::Blank(m.Name)) models.push_back(modelRow(d, m));
-  return Json{{"plant", plant ? trimmed(plant->Name) : std::string()},
-              {"profile", activeProfileName(d)},
-              {"priceList", model::ListName(d)},
-              {"models", std::move(models)},
-              {"open", app.work != nullptr},
-              {"currency", currencyOf(d).Symbol}};
-}
-
-Result<Json> apiFormNew(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  auto b = readJSON(r);
-  if (!b) return Unexpected(b.error());
-  std::int64_t slot = 0;
-  if (auto s = field(*b, "slot", slot); !s) return Unexpected(s.error());
-  auto w = formula::New(*app.d, slot);
-  if (!w) return Unexpected(MsgError("New Formulation stopped: " + w.error().Text));
-  w->Status = "Set ingredient and nutrient limits, then select Formulate.";
-  app.work = std::make_unique<Work>(std::move(*w));
-  return viewOf(app);
-}
-
-Result<Json> apiFormLastSaved(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  auto b = readJSON(r);
-  if (!b) return Unexpected(b.error());
-  std::int64_t slot = 0;
-  if (auto s = field(*b, "slot", slot); !s) return Unexpected(s.error());
-  const model::Model* m = formula::modelOf(formula::currentPlant(*app.d), slot);
-  if (!m || m->LastSaved.empty()) return Unexpected(MsgError(std::string(kMissingFile)));
-  return openRation(app, Join(app.d->Settings.FeedStore, m->LastSaved));
-}
-
-Result<Json> apiFormGet(App& app, Request&) {
-  if (auto s = needWork(app); !s) return Unexpected(s.error());
-  return viewOf(app);
-}
-
-Result<Json> apiFormEdit(App& app, Request& r) {
-  if (auto s = needWork(app); !s) return Unexpected(s.error());
-  auto b = readJSON(r);
-  if (!b) return Unexpected(b.error());
-  std::string target, fieldName, value;
-  std::int64_t code = 0;
-  bool present = false;
-  if (auto s = field(*b, "target", target); !s) return Unexpected(s.error());
-  if (auto s = field(*b, "code", code); !s) return Unexpected(s.error());
-  if (auto s = field(*b, "field", fieldName); !s) return Unexpected(s.error());
-  if (auto s = textField(*b, "value", value, present); !s) return Unexpected(s.error());
-  if (auto s = edit(*app.work, target, code, fieldName, value); !s) return Unexpected(s.error());
-  return viewOf(app);
-}
-
-Result<Json> apiFormulate(App& app, Request&) {
-  if (auto s = needWork(app); !s) return Unexpected(s.error());
-  Work& w = *app.work;
-  auto out = formula::Formulate(*app.d, w);
-  if (!out) return Unexpected(MsgError(out.error().Text));
-  if (out->Feasible) {
-    sortAsSet(app, w);
-    w.Status = "Formulation completed.";
-  } else {
-    w.Status = "Formula is infeasible: some values violate their limits.";
-  }
-  Json violations = Json::array();
-  for (const formula::Violation& v : out->Violations) violations.push_back(violationJson(v));
-  return Json{{"feasible", out->Feasible}, {"violations", std::move(violations)}, {"view", formViewOf(app, w)}};
-}
-
-Result<Json> apiFormInfeasible(App& app, Request& r) {
-  if (auto s = needWork(app); !s) return Unexpected(s.error());
-  auto b = readJSON(r);
-  if (!b) return Unexpected(b.error());
-  bool keep = false;
-  if (auto s = field(*b, "keep", keep); !s) return Unexpected(s.error());
-  Work& w = *app.work;
-  if (keep) {
-    sortAsSet(app, w);
-    w.Status = "Infeasible result kept.";
-  } else {
-    for (formula::Ing& g : w.Ings) g.IR.reset();
-    w.Sens.reset();
-    w.Status = "Infeasible result cleared. Change the limits, then select Formulate.";
-  }
-  return viewOf(app);
-}
-
-Result<Json> apiFormSolutions(App& app, Request& r) {
-  if (auto s = needWork(app); !s) return Unexpected(s.error());
-  auto b = readJSON(r);
-  if (!b) return Unexpected(b.error());
-  std::int64_t code = 0;
-  std::string kind;
-  if (auto s = field(*b, "code", code); !s) return Unexpected(s.error());
-  if (auto s = field(*b, "kind", kind); !s) return Unexpected(s.error());
-  auto found = formula::FindSolutions(*app.d, *app.work, code, kind);
-  if (!found) return Unexpected(MsgError(found.error().Text));
-  return Json{{"solutions", solutionsJson(*found)}, {"currency", currencyOf(*app.d).Symbol}};
-}
-
-Result<Json> apiFormSettings(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  auto b = readJSON(r);
-  if (!b) return Unexpected(b.error());
-  model::Settings& set = app.d->Settings;
-  if (const nlohmann::json* v = lookup(*b, "auto"); v && !v->is_null()) {
-    bool on = false;
-    if (auto s = field(*b, "auto", on); !s) return Unexpected(s.error());
-    set.AutoFormulate = on;
-    if (app.work)
-      app.work->Status = on ? "Auto Formulate is on: Formulate runs by itself when a Min or Max limit is changed."
-                            : "Auto Formulate is off: select Formulate after changing the limits.";
-  }
-  std::string sort;
-  if (auto s = field(*b, "sort", sort); !s) return Unexpected(s.error());
-  for (std::string_view choice : kSortChoices) {
-    if (sort != choice) continue;
-    set.FormSort = sort;
-    if (app.work) app.work->Status = "Ingredient sorting: " + sort + " (applied at the next Formulate).";
-  }
-  std::string rounding;
-  bool present = false;
-  if (auto s = textField(*b, "rounding", rounding, present); !s) return Unexpected(s.error());
-  if (present) {
-    auto v = typed(rounding);
-    if (!v) return Unexpected(MsgError("Please enter a number, for example 0.5."));
-    set.Rounding = *v;
-  }
-  if (auto s = save(app); !s) return Unexpected(s.error());
-  if (!app.work) return Json(nullptr);
-  return viewOf(app);
-}
-
-Result<Json> apiFormSelect(App& app, Request& r) {
-  if (auto s = needWork(app); !s) return Unexpected(s.error());
-  auto b = readJSON(r);
-  if (!b) return Unexpected(b.error());
-  std::string kind;
-  std::int64_t code = 0;
-  bool on = false;
-  if (auto s = field(*b, "kind", kind); !s) return Unexpected(s.error());
-  if (auto s = field(*b, "code", code); !s) return Unexpected(s.error());
-  if (auto s = field(*b, "on", on); !s) return Unexpected(s.error());
-  model::Data& d = *app.d;
-  Work& w = *app.work;
-  auto lastWith = [code](auto& rows) {
-    auto found = rows.end();
-    for (auto it = rows.begin(); it != rows.end(); ++it)
-      if (it->Code == code) found = it;
-    return found;
+std::vector<Route> FormulationRoutes() {
+  return {
+      Get("/api/formulation/models", models, Need::kData),
+      Post("/api/formulation/lastsaved", openLastSaved, Need::kData),
+      Post("/api/formulation/new", openNew, Need::kData),
+      Get("/api/formulation", current, Need::kWork),
+      Post("/api/formulation/edit", editOne, Need::kWork),
+      Post("/api/formulation/formulate", formulate, Need::kWork),
+      Post("/api/formulation/infeasible", infeasible, Need::kWork),
+      Post("/api/formulation/solutions", solutions, Need::kWork),
+      Post("/api/formulation/settings", settings, Need::kData),
+      Post("/api/formulation/select", selectRow, Need::kWork),
+      Get("/api/formulation/choices", choices, Need::kWork),
+      Post("/api/formulation/exit", exitWork, Need::kWork),
+      Post("/api/formulation/rates", rates, Need::kWork),
+      Post("/api/formulation/ratios", ratios, Need::kWork),
   };
-  if (kind == "nut") {
-    auto row = lastWith(w.Nuts);
-    if (on && row == w.Nuts.end()) {
-      if (!formula::namedNutrient(d, code)) return Unexpected(MsgError("Please select a nutrient"));
-      w.Nuts.push_back(formula::Nut{.Code = code});
-    } else if (!on && row != w.Nuts.end()) {
-      w.Nuts.erase(row);
-    }
-  } else {
-    auto row = lastWith(w.Ings);
-    if (on && row == w.Ings.end()) {
-      if (!formula::namedIngredient(d, code)) return Unexpected(MsgError("Please select an ingredient"));
-      formula::Ing g{.Code = code, .Rate = model::RatePerKg(d, code)};
-      if (const model::Model* m = formula::modelOf(formula::currentPlant(d), w.Model)) {
-        if (auto lim = m->IngLimits.find(code); lim != m->IngLimits.end()) {
-          g.Min = lim->second.Min;
-          g.Max = lim->second.Max;
-        }
-      }
-      w.Ings.push_back(std::move(g));
-    } else if (!on && row != w.Ings.end()) {
-      w.Ings.erase(row);
-      w.Sens.reset();
-    }
-  }
-  w.Status = "Selection changed. Select Formulate to update the solution.";
-  return viewOf(app);
-}
-
-Result<Json> apiFormChoices(App& app, Request& r) {
-  if (auto s = needWork(app); !s) return Unexpected(s.error());
-  model::Data& d = *app.d;
-  const Work& w = *app.work;
-  bool nut = r.Param("kind") == "nut";
-  if (!nut && w.Loaded) return Unexpected(MsgError("Codes will be available after Formulation"));
-  auto item = [](std::int64_t code, const std::string& name, const std::string& cat, bool on) {
-    Json j{{"code", code}, {"name", trimmed(name)}};
-    if (!cat.empty()) j["cat"] = cat;
-    j["on"] = on;
-    return j;
-  };
-  Json out = Json::array();
-  if (nut) {
-    for (std::int64_t code : model::NutrientOrder(d)) {
-      const model::Nutrient* n = formula::namedNutrient(d, code);
-      if (!n) continue;
-      bool on = std::any_of(w.Nuts.begin(), w.Nuts.end(), [code](const formula::Nut& x) { return x.Code == code; });
-      out.push_back(item(code, n->Name, n->Category, on));
-    }
-  } else {
-    for (std::int64_t code : model::IngredientOrder(d)) {
-      const model::Ingredient* g = formula::namedIngredient(d, code);
-      if (!g) continue;
-      bool on = std::any_of(w.Ings.begin(), w.Ings.end(), [code](const formula::Ing& x) { return x.Code == code; });
-      out.push_back(item(code, g->Name, g->Category, on));
-    }
-  }
-  return out;
-}
-
-Result<Json> apiFormExit(App& app, Request& r) {
-  if (auto s = needWork(app); !s) return Unexpected(s.error());
-  auto b = readJSON(r);
-  if (!b) return Unexpected(b.error());
-  bool saveLimits = false;
-  if (auto s = field(*b, "saveLimits", saveLimits); !s) return Unexpected(s.error());
-  if (saveLimits) {
-    saveModelLimits(*app.d, *app.work);
-    if (auto s = save(app); !s) return Unexpected(s.error());
-  }
-  app.work.reset();
-  return Json(nullptr);
-}
-
-Result<Json> apiFormRates(App& app, Request&) {
-  if (auto s = needWork(app); !s) return Unexpected(s.error());
-  model::Data& d = *app.d;
-  Work& w = *app.work;
-  for (formula::Ing& g : w.Ings) g.Rate = model::RatePerKg(d, g.Code);
-  if (w.Plant == d.CurrentPlant) {
-    if (const model::Model* m = formula::modelOf(formula::currentPlant(d), w.Model)) {
-      w.Market = m->Rate;
-      w.Ratios.assign(m->Ratios.begin(), m->Ratios.end());
-    }
-  }
-  w.Status = "Rates reloaded from the price list in use. Select Formulate to update the solution.";
-  return viewOf(app);
-}
-
-Result<Json> apiFormRatios(App& app, Request&) {
-  if (auto s = needWork(app); !s) return Unexpected(s.error());
-  Work& w = *app.work;
-  if (const model::Model* m = modelIn(*app.d, w.Plant, w.Model)) w.Ratios.assign(m->Ratios.begin(), m->Ratios.end());
-  w.Status = "Nutrient ratios updated. Select Formulate to apply them.";
-  return viewOf(app);
 }
 
 }  // namespace zarn::server

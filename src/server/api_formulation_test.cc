@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "model/format.h"
+#include "server/api_formulation.h"
 #include "server/test_server.h"
 
 namespace zarn::server {
@@ -180,13 +181,13 @@ TEST_F(FormulationTest, Edits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target + " " + std::to_string(c.code) + " " + c.field + " \"" + c.value + "\"");
-    std::string before = app_->work->Status;
+    std::string before = app_->workStatus;
     json env = edit(c.target, c.code, c.field, c.value);
     if (c.refusal.empty()) {
       EXPECT_EQ(env["ok"], true) << env.dump();
     } else {
       EXPECT_EQ(env.value("message", ""), c.refusal);
-      EXPECT_EQ(app_->work->Status, before);
+      EXPECT_EQ(app_->workStatus, before);
     }
   }
   json v = ok("GET", "/api/formulation");

@@ -2,7 +2,8 @@
 #include <chrono>
 #include <thread>
 
-#include "server/frame.h"
+#include "server/api_frame.h"
+#include "server/device_plant.h"
 
 namespace zarn::server {
 
@@ -14,9 +15,7 @@ std::int64_t nowNanos() {
       .count();
 }
 
-}  // namespace
-
-Result<Json> apiPing(App& app, Request&) {
+Result<Json> ping(App& app) {
   app.lastPing.store(nowNanos());
   if (!app.watch) return Json();
   Json out = Json::object();
@@ -28,12 +27,12 @@ Result<Json> apiPing(App& app, Request&) {
   return out;
 }
 
-Result<Json> apiCloseRequest(App& app, Request&) {
+Result<Json> closeRequest(App& app) {
   app.closeAck.store(true);
   return Json();
 }
 
-Result<Json> apiQuit(App& app, Request&) {
+Result<Json> quit(App& app) {
   if (app.d && app.loggedIn) return Unexpected(MsgError("Please use Logout to close ZARN"));
   if (app.OnQuit) {
     // OnQuit shuts the application down, which needs the lock this request
@@ -44,6 +43,16 @@ Result<Json> apiQuit(App& app, Request&) {
     }).detach();
   }
   return Json();
+}
+
+}  // namespace
+
+std::vector<Route> FrameRoutes() {
+  return {
+      Post("/api/ping", ping),
+      Post("/api/quit", quit),
+      Post("/api/close-request", closeRequest),
+  };
 }
 
 }  // namespace zarn::server

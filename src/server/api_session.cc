@@ -10,9 +10,13 @@
 #include "model/format.h"
 #include "model/model.h"
 #include "model/text.h"
-#include "server/frame.h"
-#include "server/paths.h"
+#include "server/api_session.h"
+#include "server/api_starter.h"
+#include "server/device_plant.h"
 #include "server/password.h"
+#include "server/persist.h"
+#include "store/files.h"
+#include "store/paths.h"
 
 namespace zarn::embedded {
 FileTree Starter();
@@ -21,6 +25,7 @@ FileTree Starter();
 namespace zarn::server {
 
 namespace fs = std::filesystem;
+using store::today;
 
 namespace {
 
@@ -204,7 +209,6 @@ model::Currency currencyOf(const model::Data& d) {
   return out;
 }
 
-Json currencyJson(const model::Currency& c) { return Json{{"code", c.Code}, {"name", c.Name}, {"symbol", c.Symbol}}; }
 
 namespace {
 
@@ -217,119 +221,219 @@ std::string nameOf(const App& app, const std::string& path) {
   return app.folders && app.folders->Name ? app.folders->Name(path) : path;
 }
 
-// Reads the named fields of the body; the first failure is returned.
-template <class... Fields>
-Status readFields(Request& r, Fields&&... fields) {
-  auto b = readJSON(r);
-  if (!b) return Unexpected(b.error());
-  Status s;
-  auto one = [&](auto& f) {
-    if (s) s = field(*b, f.first, f.second);
-  };
-  (one(fields), ...);
-  return s;
-}
-
-template <class T>
-std::pair<std::string_view, T&> in(std::string_view key, T& out) {
-  return {key, out};
-}
-
 }  // namespace
 
-Result<Json> apiSession(App& app, Request&) {
-  std::string note = std::exchange(app.note, std::string());
-  std::string changed = app.stale ? plantChangedText(app) : std::string();
-  app.stale = false;
-  bool starter = !app.d && hasStarter(embedded::Starter());
-  return Json{{"plantChanged", changed},
-              {"note", note},
-              {"hasData", app.d != nullptr},
-              {"waiting", app.d ? model::IsWaiting(*app.d) : false},
-              {"today", today()},
-              {"loggedIn", app.loggedIn},
-              {"name", welcomeName(app)},
-              {"starter", starter},
-              {"zarnFolder", app.folders != nullptr}};
+namespace {
+
+// ---- requests ----
+
+struct CodeRequest {
+  std::string Code;
+};
+struct FolderRequest {
+  std::string Which;  // "feedStore" or "backup"
+  std::string Path;
+};
+struct ButtonRequest {
+  std::string Button;
+};
+struct PasswordCheck {
+  std::string Password;
+  bool Check = false;  // only say whether it is right
+};
+struct LogoutRequest {
+  std::string Step;  // "check", or going out
+  bool SkipBackup = false;
+};
+struct LoginRequest {
+  std::string User, Password;
+  bool Check = false;
+};
+struct AdminRequest {
+  std::string Admin;
+};
+struct NewPasswordRequest {
+  std::string New, Confirm;
+  bool Cancel = false;
+};
+
+template <class F> void Fields(CodeRequest& r, F&& f, Wire) { f("code", r.Code, kAlways); }
+template <class F> void Fields(FolderRequest& r, F&& f, Wire) {
+  f("which", r.Which, kAlways);
+  f("path", r.Path, kAlways);
+}
+template <class F> void Fields(ButtonRequest& r, F&& f, Wire) { f("button", r.Button, kAlways); }
+template <class F> void Fields(PasswordCheck& r, F&& f, Wire) {
+  f("password", r.Password, kAlways);
+  f("check", r.Check, kAlways);
+}
+template <class F> void Fields(LogoutRequest& r, F&& f, Wire) {
+  f("step", r.Step, kAlways);
+  f("skipBackup", r.SkipBackup, kAlways);
+}
+template <class F> void Fields(LoginRequest& r, F&& f, Wire) {
+  f("user", r.User, kAlways);
+  f("password", r.Password, kAlways);
+  f("check", r.Check, kAlways);
+}
+template <class F> void Fields(AdminRequest& r, F&& f, Wire) { f("admin", r.Admin, kAlways); }
+template <class F> void Fields(NewPasswordRequest& r, F&& f, Wire) {
+  f("new", r.New, kAlways);
+  f("confirm", r.Confirm, kAlways);
+  f("cancel", r.Cancel, kAlways);
 }
 
-Result<Json> apiHome(App& app, Request&) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
+// ---- views ----
+
+struct SessionView {
+  std::string PlantChanged, Note;
+  bool HasData = false, Waiting = false;
+  std::string Today;
+  bool LoggedIn = false;
+  std::string Name;
+  bool Starter = false, ZarnFolder = false;
+};
+struct ZarnFolderView {
+  std::string Name;
+  bool Local = false;
+  std::string Device;
+  bool Fixed = false;
+};
+struct HomeView {
+  std::string Welcome, Today, Plant, Profile, PriceList, FeedStore, Backup;
+  model::Currency Currency;
+  std::string LastHome;
+  std::optional<std::vector<std::string>> Notes;  // the notes of the import, when the data was imported
+  bool Waiting = false, Shortcut = true;
+  std::optional<ZarnFolderView> ZarnFolder;  // with the ZARN FOLDER features
+  std::optional<std::string> FeedStoreName, BackupName;
+};
+struct CorrectView {
+  bool Correct = false;
+};
+struct OkView {
+  bool Ok = true;
+};
+struct StateView {
+  std::string State;  // "ok", "noBackup" or "missingBackup"
+};
+struct BackupView {
+  std::string Backup;  // the copy made at logout, or empty
+};
+struct MessageView {
+  std::string Message;
+};
+
+template <class F> void Fields(const SessionView& r, F&& f, Wire) {
+  f("plantChanged", r.PlantChanged, kAlways);
+  f("note", r.Note, kAlways);
+  f("hasData", r.HasData, kAlways);
+  f("waiting", r.Waiting, kAlways);
+  f("today", r.Today, kAlways);
+  f("loggedIn", r.LoggedIn, kAlways);
+  f("name", r.Name, kAlways);
+  f("starter", r.Starter, kAlways);
+  f("zarnFolder", r.ZarnFolder, kAlways);
+}
+template <class F> void Fields(const ZarnFolderView& r, F&& f, Wire) {
+  f("name", r.Name, kAlways);
+  f("local", r.Local, kAlways);
+  f("device", r.Device, kAlways);
+  f("fixed", r.Fixed, kAlways);
+}
+template <class F> void Fields(const HomeView& r, F&& f, Wire) {
+  f("welcome", r.Welcome, kAlways);
+  f("today", r.Today, kAlways);
+  f("plant", r.Plant, kAlways);
+  f("profile", r.Profile, kAlways);
+  f("priceList", r.PriceList, kAlways);
+  f("feedStore", r.FeedStore, kAlways);
+  f("backup", r.Backup, kAlways);
+  f("currency", r.Currency, kAlways);
+  f("lastHome", r.LastHome, kAlways);
+  f("notes", r.Notes, kAlways);
+  f("waiting", r.Waiting, kAlways);
+  f("shortcut", r.Shortcut, kAlways);
+  f("zarnFolder", r.ZarnFolder, kOmitEmpty);
+  f("feedStoreName", r.FeedStoreName, kOmitEmpty);
+  f("backupName", r.BackupName, kOmitEmpty);
+}
+template <class F> void Fields(const CorrectView& r, F&& f, Wire) { f("correct", r.Correct, kAlways); }
+template <class F> void Fields(const OkView& r, F&& f, Wire) { f("ok", r.Ok, kAlways); }
+template <class F> void Fields(const StateView& r, F&& f, Wire) { f("state", r.State, kAlways); }
+template <class F> void Fields(const BackupView& r, F&& f, Wire) { f("backup", r.Backup, kAlways); }
+template <class F> void Fields(const MessageView& r, F&& f, Wire) { f("message", r.Message, kAlways); }
+
+// ---- handlers ----
+
+Result<SessionView> session(App& app) {
+  SessionView v{.Note = std::exchange(app.note, std::string())};
+  v.PlantChanged = app.stale ? plantChangedText(app) : std::string();
+  app.stale = false;
+  v.HasData = app.d != nullptr;
+  v.Waiting = app.d ? model::IsWaiting(*app.d) : false;
+  v.Today = today();
+  v.LoggedIn = app.loggedIn;
+  v.Name = welcomeName(app);
+  v.Starter = !app.d && hasStarter(embedded::Starter());
+  v.ZarnFolder = app.folders != nullptr;
+  return v;
+}
+
+Result<HomeView> home(App& app) {
   app.stale = false;
   const model::Data& d = *app.d;
-  std::string profile;
+  HomeView v{.Welcome = welcomeName(app), .Today = today()};
+  v.Plant = std::string(model::Trim(model::PlantInUse(d).Name));
   if (d.ActiveProfile >= 1 && static_cast<std::size_t>(d.ActiveProfile) <= d.Profiles.size())
-    profile = std::string(model::Trim(d.Profiles[static_cast<std::size_t>(d.ActiveProfile - 1)].Name));
-  Json notes = nullptr;
-  if (d.Import) {
-    notes = Json::array();
-    for (const auto& n : d.Import->Notes) notes.push_back(n);
-  }
-  Json out{{"welcome", welcomeName(app)},
-           {"today", today()},
-           {"plant", std::string(model::Trim(model::PlantInUse(d).Name))},
-           {"profile", profile},
-           {"priceList", model::ListName(d)},
-           {"feedStore", d.Settings.FeedStore},
-           {"backup", d.Settings.Backup},
-           {"currency", currencyJson(currencyOf(d))},
-           {"lastHome", d.Settings.LastHome},
-           {"notes", notes},
-           {"waiting", model::IsWaiting(d)},
-           {"shortcut", true}};
+    v.Profile = std::string(model::Trim(d.Profiles[static_cast<std::size_t>(d.ActiveProfile - 1)].Name));
+  v.PriceList = model::ListName(d);
+  v.FeedStore = d.Settings.FeedStore;
+  v.Backup = d.Settings.Backup;
+  v.Currency = currencyOf(d);
+  v.LastHome = d.Settings.LastHome;
+  if (d.Import) v.Notes = std::vector<std::string>(d.Import->Notes.begin(), d.Import->Notes.end());
+  v.Waiting = model::IsWaiting(d);
   if (app.folders) {
-    std::string folder = FolderOf(app.DataPath);
-    out["zarnFolder"] = Json{{"name", nameOf(app, folder)},
-                             {"local", SamePath(folder, app.folders->Local)},
-                             {"device", app.folders->Device},
-                             {"fixed", app.fixedFolders}};
-    out["feedStoreName"] = nameOf(app, d.Settings.FeedStore);
-    out["backupName"] = nameOf(app, d.Settings.Backup);
+    std::string folder = store::FolderOf(app.DataPath);
+    v.ZarnFolder = ZarnFolderView{nameOf(app, folder), store::SamePath(folder, app.folders->Local),
+                                  app.folders->Device, app.fixedFolders};
+    v.FeedStoreName = nameOf(app, d.Settings.FeedStore);
+    v.BackupName = nameOf(app, d.Settings.Backup);
   }
-  return out;
+  return v;
 }
 
-Result<Json> apiCurrencies(App&, Request&) {
-  Json out = Json::array();
-  for (const auto& c : kCurrencies) out.push_back(currencyJson(c));
-  return out;
+Result<std::vector<model::Currency>> currencies(App&) {
+  return std::vector<model::Currency>(std::begin(kCurrencies), std::end(kCurrencies));
 }
 
-Result<Json> apiCurrency(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  std::string code;
-  if (auto s = readFields(r, in("code", code)); !s) return Unexpected(s.error());
+Result<model::Currency> currency(App& app, const CodeRequest& r) {
   const model::Currency* found = nullptr;
   for (const auto& c : kCurrencies)
-    if (c.Code == code) found = &c;
+    if (c.Code == r.Code) found = &c;
   if (!found) return Unexpected(MsgError("Please select a currency in the list first."));
   model::PlantSettings& own = model::Own(*app.d);
   own.CurrencyCode = found->Code;
   own.CurrencySymbol = found->Symbol;
   if (auto s = save(app); !s) return Unexpected(Fail("The currency could not be changed (" + s.error().Text + ")."));
-  return currencyJson(currencyOf(*app.d));
+  return currencyOf(*app.d);
 }
 
-Result<Json> apiSetFolder(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  std::string which, path;
-  if (auto s = readFields(r, in("which", which), in("path", path)); !s) return Unexpected(s.error());
-  if (which == "backup") {
-    app.d->Settings.Backup = path;
-  } else if (which == "feedStore") {
-    app.d->Settings.FeedStore = path;
+Result<Json> setFolder(App& app, const FolderRequest& r) {
+  if (r.Which == "backup") {
+    app.d->Settings.Backup = r.Path;
+  } else if (r.Which == "feedStore") {
+    app.d->Settings.FeedStore = r.Path;
   } else {
-    return Unexpected(Fail("unknown folder " + Json(which).dump()));
+    return Unexpected(Fail("unknown folder " + Json(r.Which).dump()));
   }
   if (auto s = save(app); !s) return Unexpected(s.error());
   return Json();
 }
 
-Result<Json> apiOpenFolder(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  std::string which;
-  if (auto s = readFields(r, in("which", which)); !s) return Unexpected(s.error());
-  const std::string& folder = which == "backup" ? app.d->Settings.Backup : app.d->Settings.FeedStore;
+Result<Json> openFolder(App& app, const FolderRequest& r) {
+  const std::string& folder = r.Which == "backup" ? app.d->Settings.Backup : app.d->Settings.FeedStore;
   if (folder.empty()) return Json();
   std::error_code ec;
   if (!fs::is_directory(FsPath(folder), ec)) return Unexpected(MsgError("This folder does not exist:\n" + folder));
@@ -337,10 +441,8 @@ Result<Json> apiOpenFolder(App& app, Request& r) {
   return Json();
 }
 
-Result<Json> apiHomeGo(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  std::string button;
-  if (auto s = readFields(r, in("button", button)); !s) return Unexpected(s.error());
+Result<Json> homeGo(App& app, const ButtonRequest& r) {
+  const std::string& button = r.Button;
   static constexpr std::string_view kNeedModel[] = {"formulation", "ingredients", "nutrients", "ratios", "analysis"};
   for (auto n : kNeedModel)
     if (button == n && !model::HasFormulaModel(*app.d)) return Unexpected(MsgError("Please Add Formula Model First"));
@@ -354,38 +456,30 @@ Result<Json> apiHomeGo(App& app, Request& r) {
   return Json();
 }
 
-Result<Json> apiDBLock(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  std::string password;
-  bool check = false;
-  if (auto s = readFields(r, in("password", password), in("check", check)); !s) return Unexpected(s.error());
-  bool correct = passwordMatches(app.d->Settings.Password, password);
-  if (check) return Json{{"correct", correct}};
+Result<CorrectView> dbLock(App& app, const PasswordCheck& r) {
+  bool correct = passwordMatches(app.d->Settings.Password, r.Password);
+  if (r.Check) return CorrectView{correct};
   if (!correct) return Unexpected(MsgError("Please Enter Correct Password"));
   app.dbOpen = true;
   app.d->Settings.LastHome = "database";
   if (auto s = save(app); !s) return Unexpected(s.error());
-  return Json{{"correct", true}};
+  return CorrectView{true};
 }
 
-Result<Json> apiLogout(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  std::string step;
-  bool skipBackup = false;
-  if (auto s = readFields(r, in("step", step), in("skipBackup", skipBackup)); !s) return Unexpected(s.error());
+Result<Json> logout(App& app, const LogoutRequest& r) {
   std::string folder(model::Trim(app.d->Settings.Backup));
   std::error_code ec;
-  if (step == "check") {
+  if (r.Step == "check") {
     std::string state = folder.empty() ? "noBackup" : fs::is_directory(FsPath(folder), ec) ? "ok" : "missingBackup";
-    return Json{{"state", state}};
+    return ToJson(StateView{state});
   }
   app.d->Settings.LastHome.clear();
   if (auto s = save(app); !s) return Unexpected(s.error());
   std::string copy;
-  if (!skipBackup && !folder.empty()) {
+  if (!r.SkipBackup && !folder.empty()) {
     auto bytes = platform::ReadFile(app.DataPath);
     if (!bytes) bytes = model::Encode(*app.d);
-    std::string path = Join(folder, fileStamp() + ".zarn");
+    std::string path = store::Join(folder, store::fileStamp() + ".zarn");
     if (!bytes || !platform::WriteFileSync(path, *bytes))
       return Unexpected(MsgError("Backup Folder is Moved or Deleted, Please Select Another Folder"));
     copy = path;
@@ -397,59 +491,64 @@ Result<Json> apiLogout(App& app, Request& r) {
       quit();
     }).detach();
   }
-  return Json{{"backup", copy}};
+  return ToJson(BackupView{copy});
 }
 
-Result<Json> apiLogin(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  std::string user, password;
-  bool check = false;
-  if (auto s = readFields(r, in("user", user), in("password", password), in("check", check)); !s)
-    return Unexpected(s.error());
-  bool ok = loginOK(app, user, password);
-  if (check) return Json{{"correct", ok}};
+Result<Json> login(App& app, const LoginRequest& r) {
+  bool ok = loginOK(app, r.User, r.Password);
+  if (r.Check) return ToJson(CorrectView{ok});
   if (!ok) return Unexpected(MsgError("Please Enter Correct Information"));
   app.loggedIn = true;
   app.pwChange = app.dbOpen = app.stale = false;
-  return Json{{"ok", true}};
+  return ToJson(OkView{});
 }
 
-Result<Json> apiLoginChange(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  std::string user, password;
-  if (auto s = readFields(r, in("user", user), in("password", password)); !s) return Unexpected(s.error());
-  if (!loginOK(app, user, password)) return Unexpected(MsgError("Please Enter Correct Username and Password First"));
+Result<OkView> loginChange(App& app, const LoginRequest& r) {
+  if (!loginOK(app, r.User, r.Password))
+    return Unexpected(MsgError("Please Enter Correct Username and Password First"));
   app.pwChange = true;
-  return Json{{"ok", true}};
+  return OkView{};
 }
 
-Result<Json> apiLoginForgot(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  std::string admin;
-  if (auto s = readFields(r, in("admin", admin)); !s) return Unexpected(s.error());
-  if (!adminAccepted(app.adminFile, admin)) return Unexpected(MsgError("Please Enter Correct Information"));
+Result<OkView> loginForgot(App& app, const AdminRequest& r) {
+  if (!adminAccepted(app.adminFile, r.Admin)) return Unexpected(MsgError("Please Enter Correct Information"));
   app.pwChange = true;
-  return Json{{"ok", true}};
+  return OkView{};
 }
 
-Result<Json> apiLoginPassword(App& app, Request& r) {
-  if (auto s = needData(app); !s) return Unexpected(s.error());
-  std::string fresh, confirm;
-  bool cancel = false;
-  if (auto s = readFields(r, in("new", fresh), in("confirm", confirm), in("cancel", cancel)); !s)
-    return Unexpected(s.error());
-  if (cancel) {
+Result<Json> loginPassword(App& app, const NewPasswordRequest& r) {
+  if (r.Cancel) {
     app.pwChange = false;
     return Json();
   }
   if (!app.pwChange) return Unexpected(MsgError("Please Enter Correct Username and Password First"));
-  if (fresh != confirm) return Unexpected(MsgError("Please Enter Same Password"));
-  auto digest = digestPassword(fresh);
+  if (r.New != r.Confirm) return Unexpected(MsgError("Please Enter Same Password"));
+  auto digest = digestPassword(r.New);
   if (!digest) return Unexpected(digest.error());
   app.d->Settings.Password = *digest;
   app.pwChange = false;
   if (auto s = save(app); !s) return Unexpected(s.error());
-  return Json{{"message", "Password Has Been Successfuly Updated"}};
+  return ToJson(MessageView{"Password Has Been Successfuly Updated"});
+}
+
+}  // namespace
+
+std::vector<Route> SessionRoutes() {
+  return {
+      Get("/api/session", session),
+      Get("/api/home", home, Need::kData),
+      Get("/api/currencies", currencies),
+      Post("/api/currency", currency, Need::kData),
+      Post("/api/folder", setFolder, Need::kData),
+      Post("/api/open-folder", openFolder, Need::kData),
+      Post("/api/home/go", homeGo, Need::kData),
+      Post("/api/home/db-lock", dbLock, Need::kData),
+      Post("/api/logout", logout, Need::kData),
+      Post("/api/login", login, Need::kData),
+      Post("/api/login/change", loginChange, Need::kData),
+      Post("/api/login/forgot", loginForgot, Need::kData),
+      Post("/api/login/password", loginPassword, Need::kData),
+  };
 }
 
 }  // namespace zarn::server

@@ -2,8 +2,10 @@
 #include "base/gzip.h"
 #include "model/format.h"
 #include "model/repair.h"
-#include "server/frame.h"
+#include "server/api_starter.h"
 #include "server/password.h"
+#include "server/persist.h"
+#include "store/files.h"
 
 namespace zarn::embedded {
 FileTree Starter();
@@ -27,12 +29,20 @@ Result<model::Data> starterData(FileTree files) {
   return Unexpected(Fail("no starter data in this program"));
 }
 
-Result<Json> apiStarter(App& app, Request&) {
+namespace {
+
+struct OkView {
+  bool Ok = true;
+};
+
+template <class F> void Fields(const OkView& r, F&& f, Wire) { f("ok", r.Ok, kAlways); }
+
+Result<OkView> starter(App& app) {
   if (app.d) return Unexpected(MsgError("ZARN already has its data."));
   auto d = starterData(embedded::Starter());
   if (!d) return Unexpected(MsgError("The starter data of ZARN could not be read (" + d.error().Text + ")."));
   if (!d->Import) d->Import = model::ImportInfo{.File = "ZARN starter data"};
-  d->Import->When = localStamp(':');
+  d->Import->When = store::localStamp(':');
   for (model::Plant& p : d->Plants) p.ID = model::newPlantID();
   if (auto s = securePassword(*d); !s) return Unexpected(MsgError("The starter data of ZARN could not be read (" + s.error().Text + ")."));
   app.d = std::make_unique<model::Data>(std::move(*d));
@@ -43,7 +53,11 @@ Result<Json> apiStarter(App& app, Request&) {
     app.d.reset();
     return Unexpected(s.error());
   }
-  return Json{{"ok", true}};
+  return OkView{};
 }
+
+}  // namespace
+
+std::vector<Route> StarterRoutes() { return {Post("/api/starter", starter)}; }
 
 }  // namespace zarn::server

@@ -7,7 +7,9 @@
 #include "base/crypto.h"
 #include "base/log.h"
 #include "base/path.h"
+#include "server/device_plant.h"
 #include "server/frame.h"
+#include "server/persist.h"
 #include "server/http.h"
 
 namespace zarn::server {
@@ -48,7 +50,10 @@ Result<std::string> Start(App& app, const std::string& address) {
   return "http://" + ListenAddress(*app.srv) + "/?t=" + app.Token;
 }
 
-void clearWork(App& app) { app.work.reset(); }
+void clearWork(App& app) {
+  app.work.reset();
+  app.workStatus.clear();
+}
 
 void AutoLogin(App&) {}
 

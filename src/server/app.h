@@ -100,6 +100,7 @@ struct App {
   bool newer = false;
   std::string adminFile;
   std::unique_ptr<formula::Work> work;  // the open formulation
+  std::string workStatus;               // the message its screen shows
 
   App();
   ~App();

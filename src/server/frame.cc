@@ -11,6 +11,8 @@
 #include "base/log.h"
 #include "model/text.h"
 #include "platform/platform.h"
+#include "server/device_plant.h"
+#include "server/persist.h"
 
 namespace zarn::server {
 
@@ -20,24 +22,6 @@ constexpr std::string_view kJSONType = "application/json; charset=utf-8";
 
 std::string encodeEnvelope(const Json& envelope) {
   return envelope.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-const char* kindOf(const nlohmann::json& v) {
-  switch (v.type()) {
-    case nlohmann::json::value_t::array: return "array";
-    case nlohmann::json::value_t::string: return "string";
-    case nlohmann::json::value_t::boolean: return "bool";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return "number";
-    case nlohmann::json::value_t::object: return "object";
-    default: return "null";
-  }
-}
-
-Status wrongType(std::string_view key, const nlohmann::json& v, std::string_view want) {
-  return Unexpected(Fail("cannot read the request: " + std::string(kindOf(v)) + " in field \"" +
-                         std::string(key) + "\" where " + std::string(want) + " is expected"));
 }
 
 Response staticAnswer(App& app, const Request& r) {
@@ -56,50 +40,13 @@ Response staticAnswer(App& app, const Request& r) {
 
 }  // namespace
 
-std::vector<Route> routeTable(const App&) {
-  return {
-      {"POST", "/api/ping", apiPing},
-      {"POST", "/api/quit", apiQuit},
-      {"POST", "/api/close-request", apiCloseRequest},
-      {"GET", "/api/session", apiSession},
-      {"GET", "/api/home", apiHome},
-      {"GET", "/api/currencies", apiCurrencies},
-      {"POST", "/api/currency", apiCurrency},
-      {"POST", "/api/folder", apiSetFolder},
-      {"POST", "/api/open-folder", apiOpenFolder},
-      {"POST", "/api/home/go", apiHomeGo},
-      {"POST", "/api/home/db-lock", apiDBLock},
-      {"POST", "/api/logout", apiLogout},
-      {"POST", "/api/login", apiLogin},
-      {"POST", "/api/login/change", apiLoginChange},
-      {"POST", "/api/login/forgot", apiLoginForgot},
-      {"POST", "/api/login/password", apiLoginPassword},
-      {"POST", "/api/starter", apiStarter},
-      {"GET", "/api/fs/list", apiFSList},
-      {"GET", "/api/formulation/models", apiFormModels},
-      {"POST", "/api/formulation/lastsaved", apiFormLastSaved},
-      {"POST", "/api/formulation/new", apiFormNew},
-      {"GET", "/api/formulation", apiFormGet},
-      {"POST", "/api/formulation/edit", apiFormEdit},
-      {"POST", "/api/formulation/formulate", apiFormulate},
-      {"POST", "/api/formulation/infeasible", apiFormInfeasible},
-      {"POST", "/api/formulation/solutions", apiFormSolutions},
-      {"POST", "/api/formulation/settings", apiFormSettings},
-      {"POST", "/api/formulation/select", apiFormSelect},
-      {"GET", "/api/formulation/choices", apiFormChoices},
-      {"POST", "/api/formulation/exit", apiFormExit},
-      {"POST", "/api/formulation/rates", apiFormRates},
-      {"POST", "/api/formulation/ratios", apiFormRatios},
-  };
-}
-
 HttpHandler routes(App& app, std::vector<Route> extra) {
   auto table = std::make_shared<std::map<std::string, Route>>();
   auto add = [&](Route r) {
     std::string key = r.Method + " " + r.Path;
     (*table)[key] = std::move(r);
   };
-  for (auto& r : routeTable(app)) add(std::move(r));
+  for (auto& r : routeTable()) add(std::move(r));
   for (auto& r : extra) add(std::move(r));
 
   return [&app, table](Request& r) -> Response {
@@ -107,11 +54,7 @@ HttpHandler routes(App& app, std::vector<Route> extra) {
     auto it = table->find(method + " " + r.Path);
     if (it == table->end()) return staticAnswer(app, r);
     const Route& route = it->second;
-    std::string text = route.Method + " " + route.Path;
-    return answer(app, r, [&]() -> Result<Json> {
-      return route.Unlocked ? callUnlocked(app, text, route.Handler, r)
-                            : call(app, text, route.Handler, r);
-    });
+    return answer(app, r, [&]() -> Result<Json> { return call(app, route, r); });
   };
 }
 
@@ -165,7 +108,15 @@ Result<Json> guarded(const std::string& path, const std::function<Result<Json>()
 
 }  // namespace
 
-Result<Json> call(App& app, const std::string& route, const ApiFunc& h, Request& r) {
+Result<Json> call(App& app, const Route& route, Request& r) {
+  std::string text = route.Method + " " + route.Path;
+  if (route.Unlocked) {
+    {
+      std::lock_guard lock(app.mu);
+      if (auto g = gate(app, text); !g) return Unexpected(g.error());
+    }
+    return guarded(r.Path, [&] { return route.Handler(app, r); });
+  }
   std::lock_guard lock(app.mu);
   return guarded(r.Path, [&]() -> Result<Json> {
     if (app.watch) refresh(app);
@@ -181,18 +132,11 @@ Result<Json> call(App& app, const std::string& route, const ApiFunc& h, Request&
         }
       }
     } after{app};
-    if (auto g = gate(app, route); !g) return Unexpected(g.error());
-    if (auto g = plantGate(app, route); !g) return Unexpected(g.error());
-    return h(app, r);
+    if (auto g = gate(app, text); !g) return Unexpected(g.error());
+    if (auto g = plantGate(app, text); !g) return Unexpected(g.error());
+    if (auto g = check(app, route.Needs); !g) return Unexpected(g.error());
+    return route.Handler(app, r);
   });
-}
-
-Result<Json> callUnlocked(App& app, const std::string& route, const ApiFunc& h, Request& r) {
-  {
-    std::lock_guard lock(app.mu);
-    if (auto g = gate(app, route); !g) return Unexpected(g.error());
-  }
-  return guarded(r.Path, [&] { return h(app, r); });
 }
 
 Status gate(const App& app, std::string_view route) {
@@ -204,110 +148,23 @@ Status gate(const App& app, std::string_view route) {
   return Unexpected(MsgError("Please Login First"));
 }
 
-Result<Body> readJSON(Request& r) {
-  if (auto s = r.ReadBody ? r.ReadBody() : Status{}; !s) return Unexpected(s.error());
-  if (r.Body.find_first_not_of(" \t\r\n") == std::string::npos) return Unexpected(Fail("EOF"));
-  Body b;
-  try {
-    b.Value = nlohmann::json::parse(r.Body);
-  } catch (const nlohmann::json::exception& e) {
-    return Unexpected(Fail(e.what()));
-  }
-  if (b.Value.is_null()) b.Value = nlohmann::json::object();
-  if (!b.Value.is_object())
-    return Unexpected(Fail(std::string("cannot read the request: ") + kindOf(b.Value) + " is not an object"));
-  return b;
-}
-
-const nlohmann::json* lookup(const Body& b, std::string_view key) {
-  const nlohmann::json* found = nullptr;
-  for (auto it = b.Value.begin(); it != b.Value.end(); ++it) {
-    if (it.key() == key) return &it.value();
-    if (!found && model::EqualFold(it.key(), key)) found = &it.value();
-  }
-  return found;
-}
-
-Status field(const Body& b, std::string_view key, std::string& out) {
-  const nlohmann::json* v = lookup(b, key);
-  if (!v || v->is_null()) return {};
-  if (!v->is_string()) return wrongType(key, *v, "a text");
-  out = v->get<std::string>();
-  return {};
-}
-
-Status field(const Body& b, std::string_view key, std::int64_t& out) {
-  const nlohmann::json* v = lookup(b, key);
-  if (!v || v->is_null()) return {};
-  if (v->is_number_integer()) {
-    out = v->get<std::int64_t>();
-    return {};
-  }
-  if (v->is_number_unsigned() && v->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)) {
-    out = static_cast<std::int64_t>(v->get<std::uint64_t>());
-    return {};
-  }
-  return wrongType(key, *v, "a whole number");
-}
-
-Status field(const Body& b, std::string_view key, double& out) {
-  const nlohmann::json* v = lookup(b, key);
-  if (!v || v->is_null()) return {};
-  if (!v->is_number()) return wrongType(key, *v, "a number");
-  out = v->get<double>();
-  return {};
-}
-
-Status field(const Body& b, std::string_view key, std::optional<double>& out) {
-  const nlohmann::json* v = lookup(b, key);
-  if (!v) return {};
-  if (v->is_null()) {
-    out.reset();
-    return {};
-  }
-  if (!v->is_number()) return wrongType(key, *v, "a number");
-  out = v->get<double>();
-  return {};
-}
-
-Status field(const Body& b, std::string_view key, bool& out) {
-  const nlohmann::json* v = lookup(b, key);
-  if (!v || v->is_null()) return {};
-  if (!v->is_boolean()) return wrongType(key, *v, "true or false");
-  out = v->get<bool>();
-  return {};
-}
-
-Status needData(const App& app) {
+Status check(const App& app, Need need) {
+  if (need == Need::kNothing) return {};
   if (!app.d) return Unexpected(MsgError("Please import the data of your ZARN file first."));
+  switch (need) {
+    case Need::kStore:
+      if (model::Blank(app.d->Settings.FeedStore)) return Unexpected(MsgError("Please Set a Feed Store Folder First"));
+      break;
+    case Need::kDB:
+      if (!app.dbOpen) return Unexpected(MsgError("Please Enter Correct Password"));
+      break;
+    case Need::kWork:
+      if (!app.work) return Unexpected(MsgError("Please select a formula model first"));
+      break;
+    default:
+      break;
+  }
   return {};
-}
-
-Status needStore(const App& app) {
-  if (auto s = needData(app); !s) return s;
-  const std::string& fs = app.d->Settings.FeedStore;
-  if (model::Blank(fs))
-    return Unexpected(MsgError("Please Set a Feed Store Folder First"));
-  return {};
-}
-
-Status dbGuard(const App& app) {
-  if (auto s = needData(app); !s) return s;
-  if (!app.dbOpen) return Unexpected(MsgError("Please Enter Correct Password"));
-  return {};
-}
-
-Status needWork(const App& app) {
-  if (auto s = needData(app); !s) return s;
-  if (!app.work) return Unexpected(MsgError("Please select a formula model first"));
-  return {};
-}
-
-std::string today() {
-  platform::LocalTime t = platform::Now();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.Day, t.Month, t.Year);
-  return buf;
 }
 
 }  // namespace zarn::server

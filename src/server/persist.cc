@@ -15,11 +15,21 @@
 #include "model/text.h"
 #include "server/frame.h"
 #include "server/password.h"
-#include "server/paths.h"
+#include "server/device_plant.h"
+#include "store/files.h"
+#include "store/paths.h"
 
 namespace zarn::server {
 
 namespace fs = std::filesystem;
+using store::Clean;
+using store::FolderOf;
+using store::Join;
+using store::SamePath;
+using store::fileStamp;
+using store::moveNew;
+using store::renameRetry;
+using store::writeNew;
 
 namespace {
 
@@ -90,18 +100,6 @@ std::optional<std::pair<std::string, std::string>> survivor(const std::string& d
 }
 
 }  // namespace
-
-std::string numbered(const std::string& name, int n, const std::string& ext) {
-  return n == 1 ? name + ext : name + " (" + std::to_string(n) + ")" + ext;
-}
-
-std::string localStamp(char timeSep) {
-  platform::LocalTime t = platform::Now();
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d%c%02d%c%02d", t.Day, t.Month, t.Year, t.Hour, timeSep, t.Minute,
-                timeSep, t.Second);
-  return buf;
-}
 
 FileSig sigOf(const std::string& path, std::string_view bytes) {
   FileSig s;
@@ -301,39 +299,6 @@ void refresh(App& app) {
   setFolders(app);
   app.dataVersion.fetch_add(1);
   Log("data: read again (changed by ZARN on another device, " + std::to_string(bytes.size()) + " bytes)");
-}
-
-Result<std::string> moveNew(const std::string& source, const std::string& folder, const std::string& name,
-                            const std::string& ext) {
-  for (int n = 1; n <= 999; ++n) {
-    std::string path = Join(folder, numbered(name, n, ext));
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(FsPath(path), ec))) continue;
-    if (Status s = renameRetry(source, path); !s) return Unexpected(s.error());
-    return path;
-  }
-  return Unexpected(Fail("no free file name"));
-}
-
-Result<std::string> writeNew(const std::string& folder, const std::string& name, const std::string& ext,
-                             std::string_view bytes) {
-  for (int n = 1; n <= 998; ++n) {
-    std::string path = Join(folder, numbered(name, n, ext));
-    Status s = platform::CreateFileExclusive(path, bytes);
-    if (s) return path;
-    if (!s.error().Is(ErrorKind::kExists)) return Unexpected(s.error());
-  }
-  return Unexpected(Fail("no free file name"));
-}
-
-Status renameRetry(const std::string& from, const std::string& to) {
-  Status s;
-  for (int attempt = 1; attempt <= 14; ++attempt) {
-    s = platform::RenameReplace(from, to);
-    if (s || s.error().Is(ErrorKind::kNotFound)) return s;
-    if (attempt < 14) std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  }
-  return s;
 }
 
 Result<std::string> keepOtherDevice(App& app) {

@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "model/data.h"
 #include "server/app.h"
+#include "store/files.h"
 
 namespace zarn::server {
 
@@ -56,21 +57,6 @@ void refresh(App& app);
 // Answers the path to which the data file itself was moved, or empty.
 [[nodiscard]] Result<std::string> keepOtherDevice(App& app);
 
-// The n-th name for a new file: "name.ext", then "name (2).ext", ...
-std::string numbered(const std::string& name, int n, const std::string& ext);
-
-// Moves source into folder under name + ext, or the first free numbered name.
-[[nodiscard]] Result<std::string> moveNew(const std::string& source, const std::string& folder,
-                                          const std::string& name, const std::string& ext);
-
-// Creates folder/name + ext with the bytes, or the first free numbered name
-// ("name (2).ext", ...); never overwrites.
-[[nodiscard]] Result<std::string> writeNew(const std::string& folder, const std::string& name,
-                                           const std::string& ext, std::string_view bytes);
-
-// Renames, retried up to 14 times 150 ms apart; a missing source fails at once.
-[[nodiscard]] Status renameRetry(const std::string& from, const std::string& to);
-
 // The last resort when the final save fails: the data as a not-saved copy.
 void keepUnsaved(App& app);
 
@@ -94,13 +80,6 @@ bool sharedData(const App& app);
 
 // The backup folder when it names an existing folder, else the data file's.
 std::string backupFolder(const App& app);
-
-// The local date and time as dd-mm-yyyy HH?MM?SS, with timeSep between the
-// parts of the time ("-" in file names, ":" where people read it).
-std::string localStamp(char timeSep);
-
-// A time stamp for file names: dd-mm-yyyy HH-MM-SS.
-inline std::string fileStamp() { return localStamp('-'); }
 
 }  // namespace zarn::server
 

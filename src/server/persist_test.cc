@@ -255,29 +255,6 @@ TEST_F(PersistTest, AMissingDataFileIsTakenFromWhatSurvived) {
   }
 }
 
-TEST_F(PersistTest, NewNamesAreNumberedAndNeverOverwrite) {
-  fs::path dir = root_ / "copies";
-  fs::create_directories(dir);
-  std::vector<std::string> names;
-  for (int i = 0; i < 4; ++i) {
-    auto p = writeNew(Utf8(dir), "ZARN Data", ".zarn", "copy " + std::to_string(i));
-    ASSERT_TRUE(p.has_value()) << p.error().Text;
-    names.push_back(Utf8(fs::path(FsPath(*p)).filename()));
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"ZARN Data.zarn", "ZARN Data (2).zarn", "ZARN Data (3).zarn",
-                                             "ZARN Data (4).zarn"}));
-  EXPECT_EQ(readAll(dir / "ZARN Data.zarn"), "copy 0");
-  std::ofstream(dir / "source") << "moved";
-  auto moved = moveNew(Utf8(dir / "source"), Utf8(dir), "ZARN Data", ".zarn");
-  ASSERT_TRUE(moved.has_value());
-  EXPECT_EQ(fs::path(FsPath(*moved)).filename(), "ZARN Data (5).zarn");
-  EXPECT_EQ(readAll(dir / "ZARN Data (5).zarn"), "moved");
-  auto gone = moveNew(Utf8(dir / "source"), Utf8(dir), "ZARN Data", ".zarn");
-  ASSERT_FALSE(gone.has_value());
-  EXPECT_TRUE(gone.error().Is(ErrorKind::kNotFound));
-  EXPECT_FALSE(writeNew(Utf8(root_ / "no such folder"), "x", ".zarn", "x").has_value());
-}
-
 TEST_F(PersistTest, BackupCopies) {
   write(doc("kept"));
   open();

@@ -12,7 +12,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "server/api_starter.h"
+#include "server/persist.h"
 #include "server/test_server.h"
+#include "store/files.h"
 
 namespace zarn::server {
 namespace {
@@ -320,7 +323,7 @@ TEST_F(ServerTest, WaitIdleEndsOnDoneOrAfterPingsStop) {
 }
 
 TEST(Today, IsDayMonthYear) {
-  std::string t = today();
+  std::string t = store::today();
   ASSERT_EQ(t.size(), 10u) << t;
   EXPECT_EQ(t[2], '-');
   EXPECT_EQ(t[5], '-');

@@ -86,10 +86,7 @@ class ServerTest : public ::testing::Test {
            return Json{{"name", name}, {"rate", rate}};
          }},
         {"GET", "/api/test/gated", [](App&, Request& r) -> Result<Json> { return Json(r.Param("x")); }},
-        {"GET", "/api/test/store", [](App& a, Request&) -> Result<Json> {
-           if (auto s = needStore(a); !s) return Unexpected(s.error());
-           return Json("ok");
-         }},
+        {"GET", "/api/test/store", [](App&, Request&) -> Result<Json> { return Json("ok"); }, Need::kStore},
     };
     auto s = Listen("127.0.0.1:0", routes(*app_, std::move(extra)));
     ASSERT_TRUE(s.has_value()) << s.error().Text;

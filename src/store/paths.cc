@@ -1,4 +1,4 @@
-#include "server/paths.h"
+#include "store/paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include "model/text.h"
 #include "platform/platform.h"
 
-namespace zarn::server {
+namespace zarn::store {
 
 namespace fs = std::filesystem;
 
@@ -99,4 +99,4 @@ std::pair<std::string, bool> cloudName(std::string_view name) {
   return {std::string(name.substr(1, name.size() - 1 - kSuffix.size())), true};
 }
 
-}  // namespace zarn::server
+}  // namespace zarn::store

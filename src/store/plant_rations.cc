@@ -1,4 +1,4 @@
-#include "server/plant_rations.h"
+#include "store/plant_rations.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,10 +8,11 @@
 #include "base/log.h"
 #include "base/path.h"
 #include "model/text.h"
-#include "server/paths.h"
-#include "server/persist.h"
+#include "store/files.h"
+#include "store/paths.h"
+#include "store/ration_names.h"
 
-namespace zarn::server {
+namespace zarn::store {
 
 namespace fs = std::filesystem;
 
@@ -144,16 +145,16 @@ Result<RationsMove> movePlantRations(const std::string& feedStore, const std::fu
   return out;
 }
 
-bool newPlantSlot(const App& app, std::int64_t slot, std::string_view name) {
-  if (model::Blank(name) || !app.d) return false;
-  const auto& plants = app.d->Plants;
+bool newPlantSlot(const model::Data& d, std::int64_t slot, std::string_view name) {
+  if (model::Blank(name)) return false;
+  const auto& plants = d.Plants;
   if (slot == static_cast<std::int64_t>(plants.size()) + 1) return true;
   if (slot < 1 || slot > static_cast<std::int64_t>(plants.size())) return false;
-  return model::Blank(plants[static_cast<std::size_t>(slot - 1)].Name) && slot != app.d->CurrentPlant;
+  return model::Blank(plants[static_cast<std::size_t>(slot - 1)].Name) && slot != d.CurrentPlant;
 }
 
-Result<std::string> clearPlantSlot(const App& app, std::int64_t slot) {
-  std::string store = app.d ? std::string(model::Trim(app.d->Settings.FeedStore)) : std::string();
+Result<std::string> clearPlantSlot(const model::Data& d, std::int64_t slot) {
+  std::string store(model::Trim(d.Settings.FeedStore));
   if (store.empty())
     return Unexpected(MsgError("Please set the Feed Store folder on Home first.\n\n" + std::string(kBeforeNewPlant)));
   auto unavailable = [&] {
@@ -186,8 +187,8 @@ Result<std::string> clearPlantSlot(const App& app, std::int64_t slot) {
          moved->Folder + "\" in the Feed Store, so " + (one ? "it does" : "they do") + " not show under the new plant.";
 }
 
-std::string moveDeletedRations(const App& app, std::int64_t slot, const std::string& name) {
-  std::string store = app.d ? std::string(model::Trim(app.d->Settings.FeedStore)) : std::string();
+std::string moveDeletedRations(const model::Data& d, std::int64_t slot, const std::string& name) {
+  std::string store(model::Trim(d.Settings.FeedStore));
   if (store.empty()) return {};
   if (!isFolder(store))
     return "The Feed Store folder is not available now, so the saved rations of this plant stay in it. " +
@@ -269,4 +270,4 @@ std::string moveResetRations(const std::string& before, const std::string& after
   return text;
 }
 
-}  // namespace zarn::server
+}  // namespace zarn::store

@@ -1,4 +1,4 @@
-#include "server/plant_rations.h"
+#include "store/plant_rations.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,10 @@
 #include "base/log.h"
 #include "base/path.h"
 #include "model/repair.h"
-#include "server/paths.h"
+#include "store/files.h"
+#include "store/paths.h"
 
-namespace zarn::server {
+namespace zarn::store {
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,7 +29,7 @@ std::string ration(const std::string& formula, const std::string& tag) {
 
 std::string placeholder(const std::string& name) { return "." + name + ".icloud"; }
 
-// A Feed Store in a folder of the test's own, and an App whose data has
+// A Feed Store in a folder of the test's own, and data that has
 // plant 1 "Mill A" (in use) and plant 2 "Mill B".
 class RationsTest : public ::testing::Test {
  protected:
@@ -36,11 +37,11 @@ class RationsTest : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("zarn-rations-" + RandomHex(4).value_or("x"));
     store_ = root_ / "FEED STORE";
     fs::create_directories(store_);
-    app_.d = std::make_unique<model::Data>(model::New());
-    app_.d->Plants[0].Name = "Mill A";
-    app_.d->Plants[1].Name = "Mill B";
-    app_.d->CurrentPlant = 1;
-    app_.d->Settings.FeedStore = Utf8(store_);
+    data_ = model::New();
+    data_.Plants[0].Name = "Mill A";
+    data_.Plants[1].Name = "Mill B";
+    data_.CurrentPlant = 1;
+    data_.Settings.FeedStore = Utf8(store_);
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -73,12 +74,12 @@ class RationsTest : public ::testing::Test {
     std::ofstream(deep / stuck) << "x";
     if (!fs::exists(deep / stuck, ec)) return {};
     store_ = deep;
-    app_.d->Settings.FeedStore = Utf8(store_);
+    data_.Settings.FeedStore = Utf8(store_);
     return stuck;
   }
 
   fs::path root_, store_;
-  App app_;
+  model::Data data_;
 };
 
 bool plant2(std::int64_t p) { return p == 2; }
@@ -204,10 +205,10 @@ TEST_F(RationsTest, UnreadableStoreIsAnError) {
 }
 
 TEST_F(RationsTest, NewPlantSlot) {
-  app_.d->Plants[2].Name = "  ";  // slot 3: blank
-  app_.d->Plants[3].Name = "";    // slot 4: blank, but in use
-  app_.d->CurrentPlant = 4;
-  const std::int64_t past = static_cast<std::int64_t>(app_.d->Plants.size()) + 1;
+  data_.Plants[2].Name = "  ";  // slot 3: blank
+  data_.Plants[3].Name = "";    // slot 4: blank, but in use
+  data_.CurrentPlant = 4;
+  const std::int64_t past = static_cast<std::int64_t>(data_.Plants.size()) + 1;
   struct Case {
     std::int64_t slot;
     std::string name;
@@ -216,20 +217,20 @@ TEST_F(RationsTest, NewPlantSlot) {
       {past, "New", true},       {3, "New", true},    {3, " ", false},    {past, "", false},
       {2, "New", false},         {4, "New", false},   {past + 1, "New", false}, {0, "New", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(newPlantSlot(app_, c.slot, c.name), c.want) << c.slot << " " << c.name;
+  for (const Case& c : cases) EXPECT_EQ(newPlantSlot(data_, c.slot, c.name), c.want) << c.slot << " " << c.name;
 }
 
 TEST_F(RationsTest, ClearPlantSlotNotes) {
   const std::string folder = "Earlier plant 2 - " + today();
   // Nothing of plant 2: no note, no folder.
   touch(store_ / ration("Mine", "P1R1"));
-  auto note = clearPlantSlot(app_, 2);
+  auto note = clearPlantSlot(data_, 2);
   ASSERT_TRUE(note) << note.error().Text;
   EXPECT_EQ(*note, "");
   EXPECT_FALSE(fs::exists(store_ / folder));
 
   touch(store_ / ration("One", "P2R1"));
-  note = clearPlantSlot(app_, 2);
+  note = clearPlantSlot(data_, 2);
   ASSERT_TRUE(note) << note.error().Text;
   EXPECT_EQ(*note, "The Feed Store had 1 saved ration of an earlier plant in this place (plant 2). It is moved into "
                    "the folder \"" + folder + "\" in the Feed Store, so it does not show under the new plant.");
@@ -237,7 +238,7 @@ TEST_F(RationsTest, ClearPlantSlotNotes) {
 
   touch(store_ / ration("Two", "P2R1"));
   touch(store_ / ration("Three", "P2"));
-  note = clearPlantSlot(app_, 2);
+  note = clearPlantSlot(data_, 2);
   ASSERT_TRUE(note) << note.error().Text;
   EXPECT_EQ(*note, "The Feed Store had 2 saved rations of an earlier plant in this place (plant 2). They are moved "
                    "into the folder \"" + folder +
@@ -249,16 +250,16 @@ TEST_F(RationsTest, ClearPlantSlotRefusesWithoutStore) {
   const std::string why =
       "Before a new plant is added, ZARN moves saved rations of an earlier plant in its place out of the Feed Store, "
       "so they do not show under the new plant.";
-  app_.d->Settings.FeedStore = " ";
-  auto r = clearPlantSlot(app_, 2);
+  data_.Settings.FeedStore = " ";
+  auto r = clearPlantSlot(data_, 2);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().Is(ErrorKind::kMessage));
   EXPECT_EQ(r.error().Text, "Please set the Feed Store folder on Home first.\n\n" + why);
 
   for (const fs::path& p : {root_ / "missing", root_ / "a file"}) {
     touch(root_ / "a file");
-    app_.d->Settings.FeedStore = " " + Utf8(p) + " ";
-    r = clearPlantSlot(app_, 2);
+    data_.Settings.FeedStore = " " + Utf8(p) + " ";
+    r = clearPlantSlot(data_, 2);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().Is(ErrorKind::kMessage));
     EXPECT_EQ(r.error().Text, "The Feed Store folder is not available now:\n" + Utf8(p) + "\n\n" + why +
@@ -269,28 +270,28 @@ TEST_F(RationsTest, ClearPlantSlotRefusesWithoutStore) {
 TEST_F(RationsTest, DeletedRationNotes) {
   const std::string folder = "Deleted plant - Mill B - " + today();
   touch(store_ / ration("One", "P2R1"));
-  EXPECT_EQ(moveDeletedRations(app_, 2, "Mill B"),
+  EXPECT_EQ(moveDeletedRations(data_, 2, "Mill B"),
             "The saved ration of this plant is moved into the folder \"" + folder + "\" in the Feed Store.");
   touch(store_ / ration("Two", "P2R1"));
   touch(store_ / ration("Three", "P2R2"));
-  EXPECT_EQ(moveDeletedRations(app_, 2, "Mill B"),
+  EXPECT_EQ(moveDeletedRations(data_, 2, "Mill B"),
             "The 2 saved rations of this plant are moved into the folder \"" + folder + " (2)\" in the Feed Store.");
   EXPECT_EQ(names(store_ / (folder + " (2)")), (std::set<std::string>{ration("Two", "P2R1"), ration("Three", "P2R2")}));
 
   // A name that no folder can carry, and one made safe.
   touch(store_ / ration("Four", "P3R1"));
-  EXPECT_NE(moveDeletedRations(app_, 3, "../.."), "");
+  EXPECT_NE(moveDeletedRations(data_, 3, "../.."), "");
   EXPECT_TRUE(fs::exists(store_ / ("Deleted plant - plant 3 - " + today()) / ration("Four", "P3R1")));
   touch(store_ / ration("Five", "P4R1"));
-  EXPECT_NE(moveDeletedRations(app_, 4, "Mill/East"), "");
+  EXPECT_NE(moveDeletedRations(data_, 4, "Mill/East"), "");
   EXPECT_TRUE(fs::exists(store_ / ("Deleted plant - Mill East - " + today()) / ration("Five", "P4R1")));
 
   // Nothing to move, no Feed Store set, the Feed Store gone.
-  EXPECT_EQ(moveDeletedRations(app_, 2, "Mill B"), "");
-  app_.d->Settings.FeedStore = "";
-  EXPECT_EQ(moveDeletedRations(app_, 2, "Mill B"), "");
-  app_.d->Settings.FeedStore = Utf8(root_ / "missing");
-  EXPECT_EQ(moveDeletedRations(app_, 2, "Mill B"),
+  EXPECT_EQ(moveDeletedRations(data_, 2, "Mill B"), "");
+  data_.Settings.FeedStore = "";
+  EXPECT_EQ(moveDeletedRations(data_, 2, "Mill B"), "");
+  data_.Settings.FeedStore = Utf8(root_ / "missing");
+  EXPECT_EQ(moveDeletedRations(data_, 2, "Mill B"),
             "The Feed Store folder is not available now, so the saved rations of this plant stay in it. ZARN moves "
             "them out of the Feed Store before a new plant is added in this place.");
 }
@@ -340,7 +341,7 @@ TEST_F(RationsTest, StuckFilesStayAndAreReported) {
   // Adding a plant in slot 2 is refused while a ration of the earlier plant 2
   // stays; the ones that could go went.
   touch(store_ / ration("Free", "P2R1"));
-  auto note = clearPlantSlot(app_, 2);
+  auto note = clearPlantSlot(data_, 2);
   ASSERT_FALSE(note);
   EXPECT_TRUE(note.error().Is(ErrorKind::kMessage));
   EXPECT_EQ(note.error().Text,
@@ -358,7 +359,7 @@ TEST_F(RationsTest, StuckFilesStayAndAreReported) {
       << line;
 
   // Only the stuck file: nothing moved, no folder left behind.
-  note = clearPlantSlot(app_, 2);
+  note = clearPlantSlot(data_, 2);
   ASSERT_FALSE(note);
   EXPECT_EQ(note.error().Text,
             "1 saved ration of an earlier plant in this place could not be moved out of the Feed Store (a file may be "
@@ -371,7 +372,7 @@ TEST_F(RationsTest, StuckFilesStayAndAreReported) {
   fs::rename(store_ / stuck, store_ / stuck2);
   touch(store_ / stuck);
   touch(store_ / ration("Free3", "P2R1"));
-  EXPECT_EQ(moveDeletedRations(app_, 2, "Mill B"),
+  EXPECT_EQ(moveDeletedRations(data_, 2, "Mill B"),
             "The saved ration of this plant is moved into the folder \"Deleted plant - Mill B - " + today() +
                 "\" in the Feed Store.\n\n2 saved rations of this plant could not be moved (a file may be open in "
                 "another program). They stay in the Feed Store; ZARN moves them before a new plant is added in this "
@@ -382,4 +383,4 @@ TEST_F(RationsTest, StuckFilesStayAndAreReported) {
 }
 
 }  // namespace
-}  // namespace zarn::server
+}  // namespace zarn::store

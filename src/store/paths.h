@@ -1,12 +1,13 @@
-// Path rules shared by persistence, the folder endpoints and the start-up.
-#ifndef ZARN_SERVER_PATHS_H_
-#define ZARN_SERVER_PATHS_H_
+// Path rules of the store: the ZARN folder of a data file, comparing, joining
+// and cleaning paths, display names and cloud placeholders.
+#ifndef ZARN_STORE_PATHS_H_
+#define ZARN_STORE_PATHS_H_
 
 #include <string>
 #include <string_view>
 #include <utility>
 
-namespace zarn::server {
+namespace zarn::store {
 
 // The ZARN folder of a data file: the parent of the data file's folder.
 std::string FolderOf(const std::string& dataPath);
@@ -34,6 +35,6 @@ std::string Display(std::string_view path);
 // false.
 std::pair<std::string, bool> cloudName(std::string_view name);
 
-}  // namespace zarn::server
+}  // namespace zarn::store
 
-#endif  // ZARN_SERVER_PATHS_H_
+#endif  // ZARN_STORE_PATHS_H_

@@ -2,8 +2,8 @@
 // deleted and at the default reset, its saved rations are moved out of the
 // Feed Store into a folder of their own, so that they never show under
 // another plant.
-#ifndef ZARN_SERVER_PLANT_RATIONS_H_
-#define ZARN_SERVER_PLANT_RATIONS_H_
+#ifndef ZARN_STORE_PLANT_RATIONS_H_
+#define ZARN_STORE_PLANT_RATIONS_H_
 
 #include <cstdint>
 #include <functional>
@@ -11,10 +11,9 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "server/app.h"
-#include "server/frame.h"
+#include "model/data.h"
 
-namespace zarn::server {
+namespace zarn::store {
 
 // What a move of saved rations did.
 struct RationsMove {
@@ -49,7 +48,7 @@ std::string folderSafe(std::string_view text);
 // True when naming slot with name adds a new plant: the name is not blank and
 // the slot is one past the last plant, or holds a plant with a blank name that
 // is not the plant in use.
-bool newPlantSlot(const App& app, std::int64_t slot, std::string_view name);
+bool newPlantSlot(const model::Data& d, std::int64_t slot, std::string_view name);
 
 // Before a new plant is added in slot: moves the saved rations that an
 // earlier plant of that number left in the Feed Store into the folder
@@ -57,12 +56,12 @@ bool newPlantSlot(const App& app, std::int64_t slot, std::string_view name);
 // there was nothing to move). Refuses (a message for the user) when the Feed
 // Store folder is not set, cannot be read, or some of those rations could not
 // be moved; the plant must not be added then.
-[[nodiscard]] Result<std::string> clearPlantSlot(const App& app, std::int64_t slot);
+[[nodiscard]] Result<std::string> clearPlantSlot(const model::Data& d, std::int64_t slot);
 
 // After the plant of slot, named name, was deleted: moves its saved rations
 // into "Deleted plant - <name> - <today>". Answers the note for the user
 // (empty when there was nothing to say); never fails.
-std::string moveDeletedRations(const App& app, std::int64_t slot, const std::string& name);
+std::string moveDeletedRations(const model::Data& d, std::int64_t slot, const std::string& name);
 
 // At the default reset: moves every saved ration with a plant out of the
 // Feed Store folder used before the reset and the one used after it (once
@@ -70,6 +69,6 @@ std::string moveDeletedRations(const App& app, std::int64_t slot, const std::str
 // for the user, possibly empty.
 std::string moveResetRations(const std::string& before, const std::string& after);
 
-}  // namespace zarn::server
+}  // namespace zarn::store
 
-#endif  // ZARN_SERVER_PLANT_RATIONS_H_
+#endif  // ZARN_STORE_PLANT_RATIONS_H_

@@ -1,0 +1,245 @@
+// The formulation screen's API: one formulation open at a time, opened from a
+// formula model or a saved ration, changed edit by edit, formulated, and
+// answered as one view of everything the screen shows.
+#ifndef ZARN_SERVER_API_FORMULATION_H_
+#define ZARN_SERVER_API_FORMULATION_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formula/analysis.h"
+#include "formula/leastcost.h"
+#include "formula/solutions.h"
+#include "formula/work.h"
+#include "model/data.h"
+#include "server/app.h"
+#include "server/frame.h"
+#include "server/wire.h"
+
+namespace zarn::server {
+
+// The routes under /api/formulation.
+std::vector<Route> FormulationRoutes();
+
+// One ingredient row of the screen.
+struct IngRowView {
+  std::int64_t Code = 0;
+  std::string Name;
+  model::Number IR;
+  model::Number Weight;  // kg of the batch
+  model::Number Min, Max, Rate;
+  double Cost = 0;  // per bag
+  bool Fixed = false;
+  bool MinHit = false, MaxHit = false;
+};
+
+// One nutrient row of the screen.
+struct NutRowView {
+  std::int64_t Code = 0;
+  std::string Name, Unit;
+  double Value = 0;
+  model::Number Min, Max;
+  std::optional<std::string> Relation;  // the ratio in use whose dependent it is
+  std::optional<double> Actual;
+  bool Fixed = false;
+  bool MinHit = false, MaxHit = false;
+};
+
+struct CostingView {
+  double Material = 0;  // per bag
+  double Foh = 0;       // overheads with GST, per bag
+  model::Number Market;
+  std::optional<double> PerKg, PerBatch;  // when the bag weight is not 0
+  std::optional<double> Savings;          // when formulated
+};
+
+struct ContextView {
+  std::string Plant, Profile, PriceList;
+};
+
+struct PrevView {
+  double Cost = 0;
+  double Diff = 0;
+};
+
+// Everything the formulation screen shows of a work.
+struct FormView {
+  ContextView Context;
+  std::string Name, Remarks, Date, Tag;
+  model::Number Batch, Bag, Market;
+  std::int64_t Model = 0;
+  std::vector<IngRowView> Ings;
+  std::vector<NutRowView> Nuts;
+  double TotalIR = 0, TotalWeight = 0;
+  CostingView Costing;
+  bool Solved = false, Formulated = false;
+  double Seconds = 0;
+  std::string Status;
+  std::vector<formula::Quality> Quality;
+  std::string Sort;
+  model::Number Rounding;
+  std::string Currency;
+  bool Auto = false, Loaded = false, Saved = false, Reformulated = false;
+  std::optional<PrevView> Prev;  // while the ration keeps the name it had
+  std::string DriversNote;
+  std::vector<formula::Driver> Drivers;
+};
+
+template <class F>
+void Fields(const formula::Quality& r, F&& f, Wire) {
+  f("name", r.Name, kAlways);
+  f("value", r.Value, kAlways);
+  f("status", r.Status, kAlways);
+}
+template <class F>
+void Fields(const formula::Driver& r, F&& f, Wire) {
+  f("code", r.Code, kAlways);
+  f("name", r.Name, kAlways);
+  f("max", r.Max, kAlways);
+  f("saving", r.Saving, kAlways);
+}
+template <class F>
+void Fields(const formula::Violation& r, F&& f, Wire) {
+  f("kind", r.Kind, kAlways);
+  f("code", r.Code, kOmitEmpty);
+  f("name", r.Name, kAlways);
+  f("limit", r.Limit, kAlways);
+  f("value", r.Value, kAlways);
+  f("text", r.Text, kOmitEmpty);
+}
+template <class F>
+void Fields(const formula::Source& r, F&& f, Wire) {
+  f("code", r.Code, kAlways);
+  f("name", r.Name, kAlways);
+  f("content", r.Content, kAlways);
+  f("rate", r.Rate, kOmitEmpty);
+  f("ir", r.IR, kAlways);
+  f("min", r.Min, kOmitEmpty);
+  f("max", r.Max, kOmitEmpty);
+  f("atMax", r.AtMax, kOmitEmpty);
+  f("atMin", r.AtMin, kOmitEmpty);
+  f("lever", r.Lever, kAlways);
+  f("fix", r.Fix, kAlways);
+  f("limit", r.Limit, kOmitEmpty);
+  f("need", r.Need, kOmitEmpty);
+  f("newIR", r.NewIR, kOmitEmpty);
+  f("cost", r.Cost, kOmitEmpty);
+  f("reach", r.Reach, kOmitEmpty);
+}
+template <class F>
+void Fields(const formula::Solutions& r, F&& f, Wire) {
+  f("code", r.Code, kAlways);
+  f("name", r.Name, kAlways);
+  f("unit", r.Unit, kOmitEmpty);
+  f("kind", r.Kind, kAlways);
+  f("ratio", r.Ratio, kOmitEmpty);
+  f("more", r.More, kAlways);
+  f("target", r.Target, kAlways);
+  f("value", r.Value, kAlways);
+  f("reach", r.Reach, kOmitEmpty);
+  f("reachIn", r.ReachIn, kOmitEmpty);
+  f("alone", r.Alone, kOmitEmpty);
+  f("others", r.Others, kOmitEmpty);
+  f("tied", r.Tied, kOmitEmpty);
+  f("feasible", r.Feasible, kOmitEmpty);
+  f("sources", r.Sources, kAlways);
+  f("holding", r.Holding, kOmitEmpty);
+  f("database", r.Database, kAlways);
+}
+template <class F>
+void Fields(const IngRowView& r, F&& f, Wire) {
+  f("code", r.Code, kAlways);
+  f("name", r.Name, kAlways);
+  f("ir", r.IR, kAlways);
+  f("weight", r.Weight, kAlways);
+  f("min", r.Min, kAlways);
+  f("max", r.Max, kAlways);
+  f("rate", r.Rate, kAlways);
+  f("cost", r.Cost, kAlways);
+  f("fixed", r.Fixed, kOmitEmpty);
+  f("minHit", r.MinHit, kOmitEmpty);
+  f("maxHit", r.MaxHit, kOmitEmpty);
+}
+template <class F>
+void Fields(const NutRowView& r, F&& f, Wire) {
+  f("code", r.Code, kAlways);
+  f("name", r.Name, kAlways);
+  f("unit", r.Unit, kAlways);
+  f("value", r.Value, kAlways);
+  f("min", r.Min, kAlways);
+  f("max", r.Max, kAlways);
+  f("relation", r.Relation, kOmitEmpty);
+  f("actual", r.Actual, kOmitEmpty);
+  f("fixed", r.Fixed, kOmitEmpty);
+  f("minHit", r.MinHit, kOmitEmpty);
+  f("maxHit", r.MaxHit, kOmitEmpty);
+}
+template <class F>
+void Fields(const CostingView& r, F&& f, Wire) {
+  f("material", r.Material, kAlways);
+  f("foh", r.Foh, kAlways);
+  f("market", r.Market, kAlways);
+  f("perKg", r.PerKg, kOmitEmpty);
+  f("perBatch", r.PerBatch, kOmitEmpty);
+  f("savings", r.Savings, kOmitEmpty);
+}
+template <class F>
+void Fields(const ContextView& r, F&& f, Wire) {
+  f("plant", r.Plant, kAlways);
+  f("profile", r.Profile, kAlways);
+  f("priceList", r.PriceList, kAlways);
+}
+template <class F>
+void Fields(const PrevView& r, F&& f, Wire) {
+  f("cost", r.Cost, kAlways);
+  f("diff", r.Diff, kAlways);
+}
+template <class F>
+void Fields(const FormView& r, F&& f, Wire) {
+  f("context", r.Context, kAlways);
+  f("name", r.Name, kAlways);
+  f("remarks", r.Remarks, kAlways);
+  f("date", r.Date, kAlways);
+  f("tag", r.Tag, kAlways);
+  f("batch", r.Batch, kAlways);
+  f("bag", r.Bag, kAlways);
+  f("market", r.Market, kAlways);
+  f("model", r.Model, kAlways);
+  f("ings", r.Ings, kAlways);
+  f("nuts", r.Nuts, kAlways);
+  f("totalIR", r.TotalIR, kAlways);
+  f("totalWeight", r.TotalWeight, kAlways);
+  f("costing", r.Costing, kAlways);
+  f("solved", r.Solved, kAlways);
+  f("formulated", r.Formulated, kAlways);
+  f("seconds", r.Seconds, kAlways);
+  f("status", r.Status, kAlways);
+  f("quality", r.Quality, kAlways);
+  f("sort", r.Sort, kAlways);
+  f("rounding", r.Rounding, kAlways);
+  f("currency", r.Currency, kAlways);
+  f("auto", r.Auto, kAlways);
+  f("loaded", r.Loaded, kAlways);
+  f("saved", r.Saved, kAlways);
+  f("reformulated", r.Reformulated, kAlways);
+  f("prev", r.Prev, kOmitEmpty);
+  f("driversNote", r.DriversNote, kOmitEmpty);
+  f("drivers", r.Drivers, kAlways);
+}
+// The view of the work. May create the plant's own settings record.
+FormView formViewOf(App& app, const formula::Work& w);
+
+// Opens a saved ration of the Feed Store as the current formulation and
+// answers its view.
+[[nodiscard]] Result<FormView> openRation(App& app, const std::string& path);
+
+// Reads a typed number: commas become points, the text is trimmed; blank
+// gives no value; anything that is not a finite number gives nothing.
+std::optional<model::Number> typed(std::string_view text);
+
+}  // namespace zarn::server
+
+#endif  // ZARN_SERVER_API_FORMULATION_H_

@@ -1,0 +1,18 @@
+// The route table: the route lists of the screen APIs joined.
+#include "server/api_files.h"
+#include "server/api_formulation.h"
+#include "server/api_frame.h"
+#include "server/api_session.h"
+#include "server/api_starter.h"
+#include "server/frame.h"
+
+namespace zarn::server {
+
+std::vector<Route> routeTable() {
+  std::vector<Route> all;
+  for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes})
+    for (Route& r : list()) all.push_back(std::move(r));
+  return all;
+}
+
+}  // namespace zarn::server

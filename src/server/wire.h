@@ -1,0 +1,221 @@
+// The JSON edge of the API: requests read into typed records and views written
+// from typed records, both driven by one field list per record.
+//
+// A record R takes part by an overload found through the Wire tag:
+//
+//   template <class F> void Fields(const FooView& r, F&& f, Wire) {
+//     f("code", r.Code, kAlways);
+//     f("text", r.Text, kOmitEmpty);
+//   }
+//
+// A view's overload takes the record as const, a request's as non-const. A
+// vocabulary E takes part by `std::span<const Word<E>> Words(E, Wire)`.
+#ifndef ZARN_SERVER_WIRE_H_
+#define ZARN_SERVER_WIRE_H_
+
+#include <nlohmann/json.hpp>
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "base/error.h"
+#include "server/http.h"
+
+namespace zarn::server {
+
+// Values that answers carry; keys keep the order in which they were set.
+using Json = nlohmann::ordered_json;
+
+// The tag that brings the field lists and vocabularies of the server into
+// argument-dependent lookup.
+struct Wire {};
+
+// Whether a member is left out of a view when it is empty: false, 0, "", an
+// absent value, an empty list, a null value.
+enum class Omit { kNever, kEmpty };
+inline constexpr Omit kAlways = Omit::kNever;
+inline constexpr Omit kOmitEmpty = Omit::kEmpty;
+
+// One word of a vocabulary and its text on the wire.
+template <class E>
+struct Word {
+  E Value;
+  std::string_view Text;
+};
+
+// A request value that travels as text but may come as a JSON number, which
+// is then taken as its text.
+struct TextOrNumber {
+  bool Present = false;  // the key was there and not null
+  std::string Text;
+};
+
+// A request body: one JSON object whose keys are matched to fields without
+// regard to letter case.
+struct Body {
+  nlohmann::json Value;  // an object (empty for a null body)
+};
+
+// Reads and parses the request body. An empty body fails with "EOF"; a
+// malformed one with the parser's text; a value other than an object or null
+// with "cannot read the request: <kind> is not an object".
+[[nodiscard]] Result<Body> readJSON(Request& r);
+
+// The value under a key matched without regard to case (an exact match wins),
+// or null when there is none.
+const nlohmann::json* lookup(const Body& b, std::string_view key);
+
+// Field readers: a missing key or null leaves out unchanged; a value of the
+// wrong JSON type fails with "cannot read the request: <kind> in field "<key>"
+// where <what> is expected".
+[[nodiscard]] Status field(const Body& b, std::string_view key, std::string& out);
+[[nodiscard]] Status field(const Body& b, std::string_view key, std::int64_t& out);
+[[nodiscard]] Status field(const Body& b, std::string_view key, double& out);
+[[nodiscard]] Status field(const Body& b, std::string_view key, bool& out);
+// Present and not null: set; a number is taken as its text.
+[[nodiscard]] Status field(const Body& b, std::string_view key, TextOrNumber& out);
+// Present and not null: set from the boolean.
+[[nodiscard]] Status field(const Body& b, std::string_view key, std::optional<bool>& out);
+
+// The text of a word; empty for a value outside the vocabulary.
+template <class E>
+  requires std::is_enum_v<E>
+std::string_view TextOf(E e) {
+  for (const Word<E>& w : Words(E{}, Wire{}))
+    if (w.Value == e) return w.Text;
+  return {};
+}
+
+// The word with this text (compared exactly), or nothing.
+template <class E>
+  requires std::is_enum_v<E>
+std::optional<E> WordOf(std::string_view text) {
+  for (const Word<E>& w : Words(E{}, Wire{}))
+    if (w.Text == text) return w.Value;
+  return std::nullopt;
+}
+
+// An enum read from a text field: a text outside the vocabulary leaves out
+// unchanged, so the record's default stands for "anything else".
+template <class E>
+  requires std::is_enum_v<E>
+[[nodiscard]] Status field(const Body& b, std::string_view key, E& out) {
+  std::string text;
+  const nlohmann::json* v = lookup(b, key);
+  if (!v || v->is_null()) return {};
+  if (auto s = field(b, key, text); !s) return s;
+  if (auto e = WordOf<E>(text)) out = *e;
+  return {};
+}
+
+template <class T>
+concept WireRecord = requires(T& r) { Fields(r, [](std::string_view, auto&, Omit) {}, Wire{}); };
+
+// Reads a request record from a body: every field of its list in turn; the
+// first failure is returned.
+template <WireRecord T>
+[[nodiscard]] Status FromBody(const Body& b, T& out) {
+  Status s;
+  Fields(out, [&](std::string_view key, auto& member, Omit) {
+    if (s) s = field(b, key, member);
+  }, Wire{});
+  return s;
+}
+
+// Reads the body of a request into a request record.
+template <WireRecord T>
+[[nodiscard]] Result<T> ReadBody(Request& r) {
+  auto b = readJSON(r);
+  if (!b) return Unexpected(b.error());
+  T out{};
+  if (auto s = FromBody(*b, out); !s) return Unexpected(s.error());
+  return out;
+}
+
+// Reads a request record from the query string: text fields and words only.
+template <WireRecord T>
+[[nodiscard]] T ReadQuery(const Request& r) {
+  T out{};
+  Fields(out, [&](std::string_view key, auto& member, Omit) {
+    using M = std::remove_cvref_t<decltype(member)>;
+    if constexpr (std::is_same_v<M, std::string>) {
+      member = r.Param(key);
+    } else if constexpr (std::is_enum_v<M>) {
+      if (auto e = WordOf<M>(r.Param(key))) member = *e;
+    } else {
+      static_assert(std::is_same_v<M, std::string>, "a query carries text and words only");
+    }
+  }, Wire{});
+  return out;
+}
+
+template <class T>
+Json ToJson(const T& v);
+
+namespace wire_detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+template <class T>
+bool IsEmpty(const T& v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return !v;
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    return v == 0;
+  } else if constexpr (std::is_same_v<T, std::string> || IsVector<T>::value) {
+    return v.empty();
+  } else if constexpr (IsOptional<T>::value) {
+    return !v.has_value();
+  } else if constexpr (std::is_same_v<T, Json>) {
+    return v.is_null();
+  } else {
+    return false;
+  }
+}
+
+}  // namespace wire_detail
+
+// A value as the API writes it: records by their field list, words by their
+// text, absent values as null, lists as arrays.
+template <class T>
+Json ToJson(const T& v) {
+  if constexpr (std::is_same_v<T, Json>) {
+    return v;
+  } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string> || std::is_same_v<T, double>) {
+    return Json(v);
+  } else if constexpr (std::is_integral_v<T>) {
+    return Json(static_cast<std::int64_t>(v));
+  } else if constexpr (std::is_enum_v<T>) {
+    return Json(std::string(TextOf(v)));
+  } else if constexpr (wire_detail::IsOptional<T>::value) {
+    return v ? ToJson(*v) : Json(nullptr);
+  } else if constexpr (wire_detail::IsVector<T>::value) {
+    Json out = Json::array();
+    for (const auto& e : v) out.push_back(ToJson(e));
+    return out;
+  } else {
+    Json out = Json::object();
+    Fields(v, [&](std::string_view key, const auto& member, Omit omit) {
+      if (omit == kOmitEmpty && wire_detail::IsEmpty(member)) return;
+      out[std::string(key)] = ToJson(member);
+    }, Wire{});
+    return out;
+  }
+}
+
+}  // namespace zarn::server
+
+#endif  // ZARN_SERVER_WIRE_H_
