@@ -1,5 +1,5 @@
-// The public Netlib problems in ../shared/lp/netlib, each solved to its
-// published optimum.
+// The public Netlib problems in src/lp/testdata/netlib (sources and
+// published optima in its README), each solved to its published optimum.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,7 +28,9 @@ constexpr Netlib kProblems[] = {
     {"e226", -1.8751929066E+01},     {"bore3d", 1.3730803942E+03},
 };
 
-std::string pathOf(const char* name) { return std::string(ZARN_SHARED_DIR) + "/lp/netlib/" + name + ".mps"; }
+std::string pathOf(const char* name) {
+  return std::string(ZARN_SOURCE_DIR) + "/src/lp/testdata/netlib/" + name + ".mps";
+}
 
 TEST(Netlib, EveryProblemReachesItsPublishedOptimum) {
   for (const Netlib& c : kProblems) {
