@@ -28,9 +28,7 @@ using internal::SolverState;
 constexpr int kReinvertEvery = 60;
 constexpr int kDegenerateBeforeBland = 50;
 
-std::string indexText(const char* name, size_t i) {
-  return std::string(name) + "[" + std::to_string(i) + "]";
-}
+std::string indexText(const char* name, size_t i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
 
 // The error for value v at where(), or nothing when v is usable; the text is
 // made only for a bad value.
@@ -369,7 +367,9 @@ bool dualStep(SolverState& s, const double* cost, int r, double f) {
     // b changes by -v per unit increase of column j.
     const bool up = -v * need > 0;
     const bool free = std::isinf(s.Lo[j]) && std::isinf(s.Hi[j]);
-    if (v == 0 || !(free || (up ? s.Val[j] < s.Hi[j] - kPrimalFeasibilityTolerance : s.Val[j] > s.Lo[j] + kPrimalFeasibilityTolerance))) continue;
+    const bool room = free || (up ? s.Val[j] < s.Hi[j] - kPrimalFeasibilityTolerance
+                                  : s.Val[j] > s.Lo[j] + kPrimalFeasibilityTolerance);
+    if (v == 0 || !room) continue;
     a[j] = v;
     biggest = std::max(biggest, std::abs(v));
   }
@@ -451,7 +451,7 @@ Result assemble(SolverState& s, const Problem& p, Status status) {
       const double a = r.RowAct[i];
       r.RowViolation[i] = a < p.RowLo[i] - kViolationTolerance   ? p.RowLo[i] - a
                           : a > p.RowHi[i] + kViolationTolerance ? a - p.RowHi[i]
-                                                  : 0.0;
+                                                                 : 0.0;
     }
   } else if (status == Status::kOptimal) {
     internal::FillRanging(s, p, r);
@@ -489,11 +489,15 @@ std::string_view String(Status s) {
   // A lower bound of +inf or an upper bound of -inf admits no value at all,
   // so it counts as crossing too.
   for (size_t j = 0; j < n; ++j) {
-    if (p.LB[j] > p.UB[j] + kPrimalFeasibilityTolerance || p.LB[j] == kInf || p.UB[j] == -kInf) return crossedResult(n, m);
+    if (p.LB[j] > p.UB[j] + kPrimalFeasibilityTolerance || p.LB[j] == kInf || p.UB[j] == -kInf) {
+      return crossedResult(n, m);
+    }
   }
   bool crossed = false;
   for (size_t i = 0; i < m; ++i) {
-    if (p.RowLo[i] > p.RowHi[i] + kPrimalFeasibilityTolerance || p.RowLo[i] == kInf || p.RowHi[i] == -kInf) crossed = true;
+    if (p.RowLo[i] > p.RowHi[i] + kPrimalFeasibilityTolerance || p.RowLo[i] == kInf || p.RowHi[i] == -kInf) {
+      crossed = true;
+    }
   }
   if (crossed) {
     Result r = crossedResult(n, m);
