@@ -26,13 +26,13 @@ version=$("$cf" --version | grep -oE 'version [0-9]+' | cut -d' ' -f2 || true)
 [ "$version" = 14 ] || echo "format.sh: $cf is version ${version:-unknown}; the layout may differ from 14's in places" >&2
 
 # Paths are taken relative to the caller's folder, then listed from the top.
-specs=()
-for a in "$@"; do specs+=("$(realpath -m -- "$a")"); done
-[ ${#specs[@]} -gt 0 ] || specs=("$root")
+wanted=()
+for a in "$@"; do wanted+=("$(realpath -m -- "$a")"); done
+[ ${#wanted[@]} -gt 0 ] || wanted=("$root")
 files=()
 while IFS= read -r -d '' f; do
   case "$f" in *.cc | *.h) files+=("$f") ;; esac
-done < <(git -C "$root" ls-files -z -- "${specs[@]}")
+done < <(git -C "$root" ls-files -z -- "${wanted[@]}")
 cd "$root"
 [ ${#files[@]} -gt 0 ] || { echo "format.sh: no tracked C++ files there" >&2; exit 2; }
 
