@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   for (const char* f : {"afiro", "kb2", "sc50a", "sc50b", "adlittle", "blend", "share2b", "sc105", "recipe",
                         "stocfor1", "scagr7", "boeing2", "israel", "share1b", "vtpbase", "sc205", "lotfi",
                         "brandy", "e226", "bore3d"}) {
-    auto m = zarn::lp::ReadMpsFile(std::string(ZARN_SHARED_DIR) + "/lp/netlib/" + f + ".mps",
+    auto m = zarn::lp::ReadMpsFile(std::string(ZARN_SOURCE_DIR) + "/src/lp/testdata/netlib/" + f + ".mps",
                                    zarn::lp::MpsFormat::kFixed);
     if (!m) {
       std::fprintf(stderr, "%s\n", m.error().Text.c_str());

@@ -5,7 +5,7 @@
     scripts/make_starter.py --check    also formulate the three formula models
                                        with zarn-lp and print the rations
 
-The reference (../shared/data/feed-reference.json beside the repository) holds
+The reference (data/reference/feed-reference.json, sources in its README) holds
 as-fed compositions of common feed ingredients, broiler specifications and
 PKR prices with their sources. The output is a complete data file (format
 "ZARN data", version 4): 200 ingredient slots, 97 nutrient slots, 5 profiles,
@@ -28,7 +28,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-REFERENCE = os.path.join(ROOT, "..", "shared", "data", "feed-reference.json")
+REFERENCE = os.path.join(ROOT, "data", "reference", "feed-reference.json")
 OUTPUT = os.path.join(ROOT, "data", "starter.json")
 ZARN_LP = os.path.join(ROOT, "build", "starter", "src", "lp", "zarn-lp")
 

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "lp/solver_state.h"
+#include "lp/tolerances.h"
 
 namespace zarn::lp::internal {
 
@@ -238,7 +239,7 @@ void Reinvert(SolverState& s) {
         p = k;
       }
     }
-    if (best < 1e-14) {
+    if (best < kSingularTolerance) {
       s.Pivots = 0;
       return;
     }

@@ -1,5 +1,5 @@
-// The public Netlib problems in ../shared/lp/netlib, each solved to its
-// published optimum.
+// The public Netlib problems in src/lp/testdata/netlib (sources and
+// published optima in its README), each solved to its published optimum.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,16 +19,18 @@ struct Netlib {
 // Optima from the collection's summary table. SCAGR7 uses the value that
 // CPLEX, GLPK and CLP agree on (2.4e-7 from the table's value).
 constexpr Netlib kProblems[] = {
-    {"afiro", -4.6475314286E+02},    {"kb2", -1.7499001299E+03},      {"sc50a", -6.4575077059E+01},
-    {"sc50b", -7.0000000000E+01},    {"adlittle", 2.2549496316E+05},  {"blend", -3.0812149846E+01},
-    {"share2b", -4.1573224074E+02},  {"sc105", -5.2202061212E+01},    {"recipe", -2.6661600000E+02},
-    {"stocfor1", -4.1131976219E+04}, {"scagr7", -2.3313898243E+06},   {"boeing2", -3.1501872802E+02},
-    {"israel", -8.9664482186E+05},   {"share1b", -7.6589318579E+04},  {"vtpbase", 1.2983146246E+05},
-    {"sc205", -5.2202061212E+01},    {"lotfi", -2.5264706062E+01},    {"brandy", 1.5185098965E+03},
+    {"afiro", -4.6475314286E+02},    {"kb2", -1.7499001299E+03},     {"sc50a", -6.4575077059E+01},
+    {"sc50b", -7.0000000000E+01},    {"adlittle", 2.2549496316E+05}, {"blend", -3.0812149846E+01},
+    {"share2b", -4.1573224074E+02},  {"sc105", -5.2202061212E+01},   {"recipe", -2.6661600000E+02},
+    {"stocfor1", -4.1131976219E+04}, {"scagr7", -2.3313898243E+06},  {"boeing2", -3.1501872802E+02},
+    {"israel", -8.9664482186E+05},   {"share1b", -7.6589318579E+04}, {"vtpbase", 1.2983146246E+05},
+    {"sc205", -5.2202061212E+01},    {"lotfi", -2.5264706062E+01},   {"brandy", 1.5185098965E+03},
     {"e226", -1.8751929066E+01},     {"bore3d", 1.3730803942E+03},
 };
 
-std::string pathOf(const char* name) { return std::string(ZARN_SHARED_DIR) + "/lp/netlib/" + name + ".mps"; }
+std::string pathOf(const char* name) {
+  return std::string(ZARN_SOURCE_DIR) + "/src/lp/testdata/netlib/" + name + ".mps";
+}
 
 TEST(Netlib, EveryProblemReachesItsPublishedOptimum) {
   for (const Netlib& c : kProblems) {
@@ -49,8 +51,7 @@ TEST(Netlib, FreeReadingGivesTheSameProblemAsFixed) {
     ASSERT_TRUE(fixed.has_value()) << c.file;
     ASSERT_TRUE(free.has_value()) << c.file << ": " << free.error().Text;
     const Problem &a = fixed->Problem, &b = free->Problem;
-    EXPECT_TRUE(a.C == b.C && a.A == b.A && a.RowLo == b.RowLo && a.RowHi == b.RowHi && a.LB == b.LB &&
-                a.UB == b.UB)
+    EXPECT_TRUE(a.C == b.C && a.A == b.A && a.RowLo == b.RowLo && a.RowHi == b.RowHi && a.LB == b.LB && a.UB == b.UB)
         << c.file;
   }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lp/solver_state.h"
+#include "lp/tolerances.h"
 
 namespace zarn::lp {
 
@@ -14,11 +15,13 @@ namespace {
 Bound position(const SolverState& s, int j) {
   if (s.Pos[j] >= 0) return Bound::kBasic;
   if (s.Lo[j] == s.Hi[j]) return Bound::kFixed;
-  if (s.Val[j] >= s.Hi[j] - 1e-9 && s.Val[j] > s.Lo[j] + 1e-9) return Bound::kUpper;
+  if (s.Val[j] >= s.Hi[j] - kPrimalFeasibilityTolerance && s.Val[j] > s.Lo[j] + kPrimalFeasibilityTolerance) {
+    return Bound::kUpper;
+  }
   return Bound::kLower;
 }
 
-double cleaned(double d) { return std::abs(d) < 1e-10 ? 0.0 : d; }
+double cleaned(double d) { return std::abs(d) < kReportedDualTolerance ? 0.0 : d; }
 
 enum Sit : unsigned char { kFree, kLower, kUpper };
 
@@ -66,7 +69,7 @@ void basicCostRanges(SolverState& s, const Problem& p, const double* d, Result& 
       }
     } else if (std::isinf(lo) && std::isinf(hi)) {
       s.Sit[c] = kFree;
-    } else if (v >= hi - 1e-9 && !(v <= lo + 1e-9)) {
+    } else if (v >= hi - kPrimalFeasibilityTolerance && !(v <= lo + kPrimalFeasibilityTolerance)) {
       s.Sit[c] = kUpper;
     } else {
       s.Sit[c] = kLower;
@@ -78,7 +81,7 @@ void basicCostRanges(SolverState& s, const Problem& p, const double* d, Result& 
     const double* a = alpha + static_cast<size_t>(t) * nc;
     for (int c = 0; c < nc; ++c) {
       const double u = a[c];
-      if (std::abs(u) < 1e-12) continue;
+      if (std::abs(u) < kZeroTolerance) continue;
       const double dc = s.Dk[c];
       switch (s.Sit[c]) {
         case kFree:
@@ -113,7 +116,7 @@ Range bindingRowRange(const SolverState& s, int i) {
   const double* col = s.Inv.data() + static_cast<size_t>(i) * m;
   for (int l = 0; l < m; ++l) {
     const double a = col[l];
-    if (std::abs(a) < 1e-12) continue;
+    if (std::abs(a) < kZeroTolerance) continue;
     const int b = s.Head[l];
     const double lo = s.Lo[b], hi = s.Hi[b], v = s.Val[b];
     if (a > 0) {

@@ -6,21 +6,29 @@
 #include <string>
 
 #include "lp/solver_state.h"
+#include "lp/tolerances.h"
 
 namespace zarn::lp {
 
-
 namespace {
 
+using internal::kBlandPivotRatio;
+using internal::kDualFeasibilityTolerance;
+using internal::kDualPivotRatio;
+using internal::kPhaseOneTolerance;
+using internal::kPivotTolerance;
+using internal::kPrimalFeasibilityTolerance;
+using internal::kRatioScreenFloor;
+using internal::kRatioScreenMargin;
+using internal::kTieTolerance;
+using internal::kViolationTolerance;
+using internal::kZeroTolerance;
 using internal::SolverState;
 
 constexpr int kReinvertEvery = 60;
 constexpr int kDegenerateBeforeBland = 50;
-constexpr double kBlandPivotRatio = 0.01;
 
-std::string indexText(const char* name, size_t i) {
-  return std::string(name) + "[" + std::to_string(i) + "]";
-}
+std::string indexText(const char* name, size_t i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
 
 // The error for value v at where(), or nothing when v is usable; the text is
 // made only for a bad value.
@@ -100,7 +108,7 @@ void setUp(SolverState& s, const Problem& p) {
     const double* row = s.ARow.data() + static_cast<size_t>(i) * n;
     double act = 0;
     for (int j = 0; j < n; ++j) act += row[j] * s.Val[j];
-    if (p.RowLo[i] - 1e-9 <= act && act <= p.RowHi[i] + 1e-9) {
+    if (p.RowLo[i] - kPrimalFeasibilityTolerance <= act && act <= p.RowHi[i] + kPrimalFeasibilityTolerance) {
       s.Head[i] = n + i;
       s.Val[n + i] = act;
       s.Inv[static_cast<size_t>(i) * m + i] = -1;
@@ -145,44 +153,136 @@ void setMoves(SolverState& s, int j) {
   bool up = false, down = false;
   if (s.Pos[j] < 0 && lo != hi) {
     const bool free = std::isinf(lo) && std::isinf(hi);
-    up = free || s.Val[j] < hi - 1e-9;
-    down = free || s.Val[j] > lo + 1e-9;
+    up = free || s.Val[j] < hi - kPrimalFeasibilityTolerance;
+    down = free || s.Val[j] > lo + kPrimalFeasibilityTolerance;
   }
   s.Up[j] = up ? 1.0 : 0.0;
   s.Down[j] = down ? 1.0 : 0.0;
 }
 
+// The column chosen to enter the basis and the way it moves.
+struct Entering {
+  int Column = -1;  // -1 when no column improves
+  double Dir = 0;   // +1 up, -1 down
+};
+
+// Pricing: the column whose reduced cost d gains most (largest |d|, first on
+// ties), or in Bland mode the first column that gains at all. A column's gain
+// is |d| when d points a way it may move and 0 otherwise, without a branch
+// per column; it must beat kDualFeasibilityTolerance.
+Entering chooseColumn(const SolverState& s, const double* d, bool bland) {
+  const double* up = s.Up.data();
+  const double* down = s.Down.data();
+  int q = -1;
+  double best = kDualFeasibilityTolerance;
+  for (int j = 0; j < s.Total; ++j) {
+    const double gain = std::max(up[j] * -d[j], down[j] * d[j]);
+    if (gain > best) {
+      q = j;
+      best = gain;
+      if (bland) break;
+    }
+  }
+  if (q < 0) return {};
+  return {q, d[q] < 0 ? 1.0 : -1.0};
+}
+
+// How far the entering column moves, and what stops it.
+struct Leaving {
+  int Row = -1;      // row position whose basic column leaves; -1 for a bound flip
+  double Theta = 0;  // length of the step, kInf for an unbounded direction
+  double U = 0;      // the leaving column's change per unit step; > 0 when it leaves at its upper bound
+};
+
+// Ratio test for column q moving in direction dir, with alpha the inverse
+// times q: the first basic column to reach a bound, or the bound flip of q
+// itself. A row only tying with the flip distance leaves the flip in place;
+// between tying rows the larger pivot wins, or in Bland mode the smaller
+// column index unless its pivot is far smaller (kBlandPivotRatio).
+Leaving chooseRow(const SolverState& s, int q, double dir, const double* alpha, bool bland) {
+  Leaving out;
+  double theta = std::isinf(s.Lo[q]) || std::isinf(s.Hi[q]) ? kInf : s.Hi[q] - s.Lo[q];
+  // Above this a row's limit can neither win nor tie; a margin far wider
+  // than the rounding of one product tells it without the division.
+  double past = theta + kTieTolerance;
+  for (int r = 0; r < s.M; ++r) {
+    const double u = -dir * alpha[r];
+    const double size = std::abs(u);
+    if (size < kPivotTolerance) continue;
+    const int b = s.Head[r];
+    double gap;
+    if (u < 0) {
+      if (std::isinf(s.Lo[b])) continue;
+      gap = s.Val[b] - s.Lo[b];
+    } else {
+      if (std::isinf(s.Hi[b])) continue;
+      gap = s.Hi[b] - s.Val[b];
+    }
+    if (past > kRatioScreenFloor && gap > past * size * (1 + kRatioScreenMargin)) continue;
+    double lim = gap / size;
+    if (lim < 0) lim = 0;
+    bool take = lim < theta - kTieTolerance;
+    if (!take && out.Row >= 0 && lim <= theta + kTieTolerance) {
+      const double ar = std::abs(alpha[r]), al = std::abs(alpha[out.Row]);
+      if (bland) {
+        // Smaller column index first, but never for a pivot a hundred times
+        // smaller than the other: on degenerate vertices the plain rule
+        // walks into nearly singular bases from which the inverse does
+        // not recover.
+        take = (b < s.Head[out.Row] && ar >= kBlandPivotRatio * al) || al < kBlandPivotRatio * ar;
+      } else {
+        take = ar > al;
+      }
+    }
+    if (take) {
+      out.Row = r;
+      theta = lim;
+      out.U = u;
+      past = theta + kTieTolerance;
+    }
+  }
+  out.Theta = theta;
+  return out;
+}
+
+// Moves column q by the step, puts the leaving column on its bound and makes
+// q basic in its place (or, for a bound flip, puts q on its other bound).
+void update(SolverState& s, int q, double dir, const double* alpha, const Leaving& leave) {
+  const double step = leave.Theta * dir;
+  s.Val[q] += step;
+  for (int r = 0; r < s.M; ++r) {
+    if (alpha[r] != 0) s.Val[s.Head[r]] -= step * alpha[r];
+  }
+  if (leave.Row < 0) {
+    s.Val[q] = dir > 0 ? s.Hi[q] : s.Lo[q];
+  } else {
+    const int b = s.Head[leave.Row];
+    s.Val[b] = leave.U > 0 ? s.Hi[b] : s.Lo[b];
+    internal::Pivot(s, leave.Row, q, alpha);
+    setMoves(s, b);
+  }
+  setMoves(s, q);
+  s.Fresh = false;
+  ++s.Iterations;
+}
+
 // One simplex run with the given cost vector, until no column improves, an
-// unbounded direction appears or the iteration limit is reached.
+// unbounded direction appears or the iteration limit is reached. After
+// kDegenerateBeforeBland degenerate steps in a row, Bland's rule takes over
+// until a step moves.
 Status run(SolverState& s, const double* cost) {
-  const int m = s.M;
   int degenerate = 0;
   double* y = s.Y.data();
   double* d = s.Dot.data();
   double* alpha = s.Alpha.data();
-  const double* up = s.Up.data();
-  const double* down = s.Down.data();
   for (int j = 0; j < s.Total; ++j) setMoves(s, j);
   while (s.Iterations < kIterationLimit) {
     if (s.Pivots >= kReinvertEvery) internal::Reinvert(s);
     internal::Duals(s, cost, y);
     internal::ReducedCosts(s, cost, y, d);
-
-    // Pricing: largest |d| (first on ties), or the first eligible column in
-    // Bland mode. A column's gain is |d| when d points a way it may move and
-    // 0 otherwise, without a branch per column; it is eligible above 1e-9.
     const bool bland = degenerate > kDegenerateBeforeBland;
-    int q = -1;
-    double dir = 0, best = 1e-9;
-    for (int j = 0; j < s.Total; ++j) {
-      const double gain = std::max(up[j] * -d[j], down[j] * d[j]);
-      if (gain > best) {
-        q = j;
-        best = gain;
-        if (bland) break;
-      }
-    }
-    if (q < 0) {
+    const Entering enter = chooseColumn(s, d, bland);
+    if (enter.Column < 0) {
       // Judge optimality on a fresh inverse: the updated one may have
       // drifted enough to hide an improving column.
       if (s.Pivots > 0) {
@@ -191,80 +291,18 @@ Status run(SolverState& s, const double* cost) {
       }
       return Status::kOptimal;
     }
-    dir = d[q] < 0 ? 1 : -1;
-
-    internal::Ftran(s, q, alpha);
-
-    // Ratio test; a row only tying with the bound-flip distance leaves the
-    // flip in place.
-    double theta = std::isinf(s.Lo[q]) || std::isinf(s.Hi[q]) ? kInf : s.Hi[q] - s.Lo[q];
-    int leave = -1;
-    double leaveU = 0;
-    // Above this a row's limit can neither win nor tie; a margin far wider
-    // than the rounding of one product tells it without the division.
-    double past = theta + 1e-12;
-    for (int r = 0; r < m; ++r) {
-      const double u = -dir * alpha[r];
-      const double size = std::abs(u);
-      if (size < 1e-11) continue;
-      const int b = s.Head[r];
-      double gap;
-      if (u < 0) {
-        if (std::isinf(s.Lo[b])) continue;
-        gap = s.Val[b] - s.Lo[b];
-      } else {
-        if (std::isinf(s.Hi[b])) continue;
-        gap = s.Hi[b] - s.Val[b];
-      }
-      if (past > 1e-200 && gap > past * size * (1 + 1e-14)) continue;
-      double lim = gap / size;
-      if (lim < 0) lim = 0;
-      bool take = lim < theta - 1e-12;
-      if (!take && leave >= 0 && lim <= theta + 1e-12) {
-        const double ar = std::abs(alpha[r]), al = std::abs(alpha[leave]);
-        if (bland) {
-          // Smaller column index first, but never for a pivot a hundred times
-          // smaller than the other: on degenerate vertices the plain rule
-          // walks into nearly singular bases from which the inverse does
-          // not recover.
-          take = (b < s.Head[leave] && ar >= kBlandPivotRatio * al) || al < kBlandPivotRatio * ar;
-        } else {
-          take = ar > al;
-        }
-      }
-      if (take) {
-        leave = r;
-        theta = lim;
-        leaveU = u;
-        past = theta + 1e-12;
-      }
-    }
-    if (std::isinf(theta)) return Status::kUnbounded;
-
-    const double step = theta * dir;
-    s.Val[q] += step;
-    for (int r = 0; r < m; ++r) {
-      if (alpha[r] != 0) s.Val[s.Head[r]] -= step * alpha[r];
-    }
-    if (leave < 0) {
-      s.Val[q] = dir > 0 ? s.Hi[q] : s.Lo[q];
-    } else {
-      const int b = s.Head[leave];
-      s.Val[b] = leaveU > 0 ? s.Hi[b] : s.Lo[b];
-      internal::Pivot(s, leave, q, alpha);
-      setMoves(s, b);
-    }
-    setMoves(s, q);
-    s.Fresh = false;
-    ++s.Iterations;
-    degenerate = theta <= 1e-12 ? degenerate + 1 : 0;
+    internal::Ftran(s, enter.Column, alpha);
+    const Leaving leave = chooseRow(s, enter.Column, enter.Dir, alpha, bland);
+    if (std::isinf(leave.Theta)) return Status::kUnbounded;
+    update(s, enter.Column, enter.Dir, alpha, leave);
+    degenerate = leave.Theta <= kTieTolerance ? degenerate + 1 : 0;
   }
   return Status::kIterationLimit;
 }
 
 // How far a basic value may lie beyond its bound before the final check
 // counts it as out of bounds: a little more than the drift of the updates.
-double outside(double bound) { return 1e-9 * std::max(1.0, std::abs(bound)); }
+double outside(double bound) { return kPrimalFeasibilityTolerance * std::max(1.0, std::abs(bound)); }
 
 // The row position whose basic column lies furthest outside its bounds, or
 // -1 when every basic value is within them; *bound gets the bound it misses.
@@ -329,7 +367,9 @@ bool dualStep(SolverState& s, const double* cost, int r, double f) {
     // b changes by -v per unit increase of column j.
     const bool up = -v * need > 0;
     const bool free = std::isinf(s.Lo[j]) && std::isinf(s.Hi[j]);
-    if (v == 0 || !(free || (up ? s.Val[j] < s.Hi[j] - 1e-9 : s.Val[j] > s.Lo[j] + 1e-9))) continue;
+    const bool room = free || (up ? s.Val[j] < s.Hi[j] - kPrimalFeasibilityTolerance
+                                  : s.Val[j] > s.Lo[j] + kPrimalFeasibilityTolerance);
+    if (v == 0 || !room) continue;
     a[j] = v;
     biggest = std::max(biggest, std::abs(v));
   }
@@ -339,10 +379,10 @@ bool dualStep(SolverState& s, const double* cost, int r, double f) {
   double best = kInf;
   for (int j = 0; j < s.Total; ++j) {
     const double v = std::abs(a[j]);
-    if (v == 0 || v < 1e-7 * biggest) continue;
+    if (v == 0 || v < kDualPivotRatio * biggest) continue;
     const bool up = -a[j] * need > 0;
     const double ratio = std::max(0.0, up ? d[j] : -d[j]) / v;
-    if (ratio < best - 1e-12 || (ratio <= best + 1e-12 && v > std::abs(a[q]))) {
+    if (ratio < best - kTieTolerance || (ratio <= best + kTieTolerance && v > std::abs(a[q]))) {
       q = j;
       best = ratio;
     }
@@ -393,7 +433,7 @@ Result assemble(SolverState& s, const Problem& p, Status status) {
   Result r;
   r.Status = status;
   r.X.resize(n);
-  for (int j = 0; j < n; ++j) r.X[j] = std::abs(s.Val[j]) < 1e-12 ? 0.0 : s.Val[j];
+  for (int j = 0; j < n; ++j) r.X[j] = std::abs(s.Val[j]) < kZeroTolerance ? 0.0 : s.Val[j];
   double obj = 0;
   for (int j = 0; j < n; ++j) obj += r.X[j] * p.C[j];
   r.Obj = obj;
@@ -409,9 +449,9 @@ Result assemble(SolverState& s, const Problem& p, Status status) {
     r.RowViolation.resize(m);
     for (int i = 0; i < m; ++i) {
       const double a = r.RowAct[i];
-      r.RowViolation[i] = a < p.RowLo[i] - 1e-7   ? p.RowLo[i] - a
-                          : a > p.RowHi[i] + 1e-7 ? a - p.RowHi[i]
-                                                  : 0.0;
+      r.RowViolation[i] = a < p.RowLo[i] - kViolationTolerance   ? p.RowLo[i] - a
+                          : a > p.RowHi[i] + kViolationTolerance ? a - p.RowHi[i]
+                                                                 : 0.0;
     }
   } else if (status == Status::kOptimal) {
     internal::FillRanging(s, p, r);
@@ -449,11 +489,15 @@ std::string_view String(Status s) {
   // A lower bound of +inf or an upper bound of -inf admits no value at all,
   // so it counts as crossing too.
   for (size_t j = 0; j < n; ++j) {
-    if (p.LB[j] > p.UB[j] + 1e-9 || p.LB[j] == kInf || p.UB[j] == -kInf) return crossedResult(n, m);
+    if (p.LB[j] > p.UB[j] + kPrimalFeasibilityTolerance || p.LB[j] == kInf || p.UB[j] == -kInf) {
+      return crossedResult(n, m);
+    }
   }
   bool crossed = false;
   for (size_t i = 0; i < m; ++i) {
-    if (p.RowLo[i] > p.RowHi[i] + 1e-9 || p.RowLo[i] == kInf || p.RowHi[i] == -kInf) crossed = true;
+    if (p.RowLo[i] > p.RowHi[i] + kPrimalFeasibilityTolerance || p.RowLo[i] == kInf || p.RowHi[i] == -kInf) {
+      crossed = true;
+    }
   }
   if (crossed) {
     Result r = crossedResult(n, m);
@@ -481,7 +525,7 @@ std::string_view String(Status s) {
     for (size_t j = 0; j < n; ++j) {
       if (std::isfinite(s.Val[j])) scale = std::max(scale, std::abs(s.Val[j]));
     }
-    if (left > 1e-7 * scale) return assemble(s, p, Status::kInfeasible);
+    if (left > kPhaseOneTolerance * scale) return assemble(s, p, Status::kInfeasible);
     for (int j = n1; j < s.Total; ++j) {
       s.Hi[j] = 0;
       s.Val[j] = 0;
