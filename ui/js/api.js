@@ -12,8 +12,17 @@
  */
 
 /**
+ * @typedef {Object} ApiRequest  what the client hands to fetch
+ * @property {string} method
+ * @property {Object<string, string>} headers
+ * @property {string} [body]
+ */
+
+/** @typedef {{status: number, json: () => Promise<*>}} ApiAnswer  what the client reads of fetch's answer */
+
+/**
  * @typedef {Object} ClientHooks
- * @property {(url: string, init: Object) => Promise<Object>} fetch
+ * @property {(url: string, init: ApiRequest) => Promise<ApiAnswer>} fetch
  * @property {string} token
  * @property {string} [base]                        page-relative root, "api/" by default
  * @property {(text: string) => Promise<*>} message  shows a message (the message box)
@@ -68,8 +77,12 @@ function makeClient(hooks) {
   /**
    * One request: GET without a body, POST of the body as JSON with one.
    * Fails with an ApiFailure when there is no usable answer.
+   * @param {string} path
+   * @param {Object} [body]
+   * @returns {Promise<Envelope>}
    */
   async function api(path, body) {
+    /** @type {ApiRequest} */
     const init = { method: body === undefined ? 'GET' : 'POST', headers: { 'X-ZARN-Token': hooks.token } };
     if (body !== undefined) {
       init.headers['Content-Type'] = 'application/json';
@@ -99,6 +112,9 @@ function makeClient(hooks) {
   /**
    * A request whose refusals and errors are shown to the user. Gives the data
    * ({} for null), or undefined after a message or an error.
+   * @param {string} path
+   * @param {Object} [body]
+   * @returns {Promise<*>}
    */
   async function call(path, body) {
     let env;

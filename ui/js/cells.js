@@ -45,6 +45,7 @@ function nearestCell(boxes, from, dir) {
   return best;
 }
 
+/** @type {Object<string, 'up'|'down'|'left'|'right'>} */
 const ARROWS = { ArrowUp: 'up', ArrowDown: 'down', ArrowLeft: 'left', ArrowRight: 'right' };
 
 /** @param {EventTarget|null} t @returns {?HTMLInputElement} */
@@ -65,6 +66,7 @@ function installCells(root) {
   // or leaving the cell commits the clearing.
   /** @type {WeakMap<HTMLInputElement, {before: string, editing: boolean, pending: boolean}>} */
   const state = new WeakMap();
+  /** @param {HTMLInputElement} c */
   const st = (c) => {
     let s = state.get(c);
     if (!s) {
@@ -73,6 +75,7 @@ function installCells(root) {
     }
     return s;
   };
+  /** @param {HTMLInputElement} c */
   const selectCell = (c) => {
     const s = st(c);
     s.before = c.value;
@@ -80,6 +83,7 @@ function installCells(root) {
     s.pending = false;
     c.select();
   };
+  /** @param {HTMLInputElement} c */
   const commitPending = (c) => {
     const s = st(c);
     if (!s.pending) return;

@@ -1,10 +1,14 @@
 // The formula models of the plant in use: a row opens a New Formulation or its
 // Last Saved ration.
 
-import { $, call, esc, show } from './app.js';
+import { call } from './client.js';
+import { $ } from './dom.js';
+import { BAND, bandHtml, esc } from './html.js';
 import { icon } from './icons.js';
-import { BAND, bandHtml, fmtPrint, makeList } from './widgets.js';
+import { show } from './stage.js';
+import { fmtPrint, makeList } from './widgets.js';
 
+/** @type {[number, number]} */
 const size = [1791, 1180];
 const band = BAND;
 
@@ -63,7 +67,7 @@ async function render(el) {
     onSelect: (i) => { lastBtn.disabled = !models[i]?.lastSaved; },
     onActivate: (i) => open('new', models[i]),
   });
-  $('[data-role="list"]', el).append(list.el);
+  /** @type {HTMLElement} */ ($('[data-role="list"]', el)).append(list.el);
   list.set(models, 0);
   if (!models.length) lastBtn.disabled = true;
   list.el.focus();
@@ -74,6 +78,12 @@ async function render(el) {
   });
 }
 
+/**
+ * A card of the context row.
+ * @param {string} ic  icon name
+ * @param {string} k   label
+ * @param {string} v   value (text)
+ */
 function ctx(ic, k, v) {
   return `<div class="card ctx"><span class="ti">${icon(ic, 24)}</span><div><div class="k">${k}</div><div class="v">${esc(v || '')}</div></div></div>`;
 }
@@ -81,7 +91,8 @@ function ctx(ic, k, v) {
 /** @param {'new'|'last'} how @param {FmModel|undefined} m */
 async function open(how, m) {
   if (!m) return;
-  const view = await call(how === 'new' ? 'formulation/new' : 'formulation/lastsaved', { slot: m.slot });
+  const body = { slot: m.slot };
+  const view = how === 'new' ? await call('formulation/new', body) : await call('formulation/lastsaved', body);
   if (view) show('formulation', { view });
 }
 

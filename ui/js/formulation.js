@@ -1,55 +1,33 @@
 // The formulation dashboard: setup row, RATION INGREDIENTS and RATION NUTRITION
 // with their limits as entry cells, costing, quality factors, cost drivers,
-// Formulate and the not-feasible window.
+// Formulate and the not-feasible window. The HTML comes from formulation_view.js;
+// this module holds the events.
 
-import { $, $$, call, esc, msgbox, openDialog, show } from './app.js';
-import { icon } from './icons.js';
+import { call } from './client.js';
+import { msgbox, openDialog } from './dialogs.js';
+import { $ } from './dom.js';
+import { choiceDialogHtml, choiceRowsHtml, formulationParts, frameHtml } from './formulation_view.js';
 import { openInfeasible } from './infeasible.js';
-import { fmt, fmtGeneral, fmtPrint } from './widgets.js';
+import { fmtGeneral } from './numbers.js';
+import { show } from './stage.js';
 
+/** @type {[number, number]} */
 const size = [1791, 1180];
-const band = { height: 104, color: '#081B36', rule: /** @type {[number, number, string]} */ ([101, 104, '#D4AA48']) };
+/** @type {import('./stage.js').Band} */
+const band = { height: 104, color: '#081B36', rule: [101, 104, '#D4AA48'] };
 
-/**
- * @typedef {Object} FIng
- * @property {number} code
- * @property {string} name
- * @property {?number} ir
- * @property {?number} weight
- * @property {?number} min
- * @property {?number} max
- * @property {?number} rate
- * @property {number} cost
- * @property {boolean} [fixed]
- * @property {boolean} [minHit]
- * @property {boolean} [maxHit]
- */
-
-/**
- * @typedef {Object} FNut
- * @property {number} code
- * @property {string} name
- * @property {string} unit
- * @property {number} value
- * @property {?number} min
- * @property {?number} max
- * @property {string} [relation]
- * @property {number} [actual]
- * @property {boolean} [fixed]
- * @property {boolean} [minHit]
- * @property {boolean} [maxHit]
- */
+/** @typedef {import('./formulation_view.js').FormView} FormView */
 
 /** @type {?HTMLElement} */
 let root = null;
-/** @type {?Object} */
+/** @type {?FormView} */
 let view = null;
 /** The result on the screen came from a formulation that broke limits (kept). */
 let infeasible = false;
 
 /**
  * @param {HTMLElement} el
- * @param {{view?: Object}} params
+ * @param {{view?: FormView}} params
  */
 async function render(el, params) {
   root = el;
@@ -59,48 +37,7 @@ async function render(el, params) {
     show('fmodels');
     return;
   }
-  el.innerHTML = `<header class="band" style="height:104px">
-      <div><h1 data-role="title"></h1><div class="sub" data-role="ctx"></div></div><span class="spacer"></span>
-      <button type="button" class="btn on-navy" data-act="close">${icon('close', 22)} CLOSE</button></header>
-    <div class="fx">
-      <section class="card setup">
-        <div class="field"><label>FORMULA NAME</label><input class="entry" data-target="setup" data-field="name"></div>
-        <div class="field"><label>REMARKS</label><input class="entry" data-target="setup" data-field="remarks"></div>
-        <div class="field"><label>DATE</label><div class="static" data-role="date"></div></div>
-        <div class="field"><label>BATCH KG</label><input class="entry num right" data-target="setup" data-field="batch"></div>
-        <div class="field"><label>BAG KG</label><input class="entry num right" data-target="setup" data-field="bag"></div>
-        <div class="field"><label data-role="marketLabel">MARKET RATE</label><input class="entry num right" data-target="setup" data-field="market"></div>
-      </section>
-      <section class="card tbl-card"><h3 class="card-title"><span class="bar"></span>RATION INGREDIENTS<span class="right" data-role="ingCount"></span></h3>
-        <div class="tbl-wrap"><table class="grid" data-arrows="none"><thead><tr><th>Code</th><th>Ingredient</th><th class="num">IR %</th>
-          <th class="num">Kg</th><th class="num">Min %</th><th class="num">Max %</th><th class="num">Rate</th><th class="num">Cost/bag</th></tr></thead>
-          <tbody data-role="ings"></tbody><tfoot data-role="ingFoot"></tfoot></table></div></section>
-      <section class="card tbl-card"><h3 class="card-title"><span class="bar"></span>RATION NUTRITION<span class="right" data-role="nutCount"></span></h3>
-        <div class="tbl-wrap"><table class="grid"><thead><tr><th>Code</th><th>Nutrient</th><th>Unit</th><th class="num">Value</th>
-          <th class="num">Min</th><th class="num">Max</th><th class="ratio-col">Ratio</th></tr></thead><tbody data-role="nuts"></tbody></table></div></section>
-      <aside class="side">
-        <section class="card"><h3 class="card-title"><span class="bar"></span>COSTING<span class="right" data-role="solved"></span></h3><div data-role="costing"></div></section>
-        <section class="card"><h3 class="card-title"><span class="bar"></span>QUALITY FACTORS</h3><div data-role="quality"></div></section>
-        <section class="card"><h3 class="card-title"><span class="bar"></span>COST DRIVERS</h3><div class="drivers" data-role="drivers"></div></section>
-        <div class="actions">
-          <button type="button" class="btn formulate" data-act="formulate">${icon('play', 26)} FORMULATE</button>
-          <div style="display:grid;grid-template-columns:1fr 1fr;gap:8px">
-            <button type="button" class="btn ghost small" data-act="choose-ing">${icon('list', 18)} INGREDIENTS</button>
-            <button type="button" class="btn ghost small" data-act="choose-nut">${icon('check', 18)} NUTRIENTS</button>
-            <button type="button" class="btn ghost small" data-act="rates">${icon('tag', 18)} RATES</button>
-            <button type="button" class="btn ghost small" data-act="ratios">${icon('ratio', 18)} RATIOS</button>
-          </div>
-        </div>
-      </aside>
-      <div class="bottom">
-        <div class="status-bar" data-role="status"><span class="dot"></span><span data-role="statusText"></span></div>
-        <div class="opts">
-          <span>Sort</span><select class="plain" data-set="sort"><option>by Codes</option><option>by Weight</option><option>Alphabetically</option></select>
-          <span>Rounding</span><input class="plain" data-set="rounding" spellcheck="false">
-          <label class="tick"><input type="checkbox" class="plain" data-set="auto"> Auto Formulate</label>
-        </div>
-      </div>
-    </div>`;
+  el.innerHTML = frameHtml();
   paint();
   el.addEventListener('change', onChange);
   el.addEventListener('click', onClick);
@@ -119,82 +56,26 @@ function focusKey() {
   return a.dataset.target ? `${a.dataset.target}|${a.dataset.code || ''}|${a.dataset.field}` : '';
 }
 
-function cell(target, code, field, v, cls = '') {
-  return `<input class="cell ${cls}" data-target="${target}" data-code="${code}" data-field="${field}" value="${esc(fmtGeneral(v))}" spellcheck="false">`;
-}
-
 /** Draws the view into the screen. */
 function paint() {
   const el = root;
   const v = view;
   if (!el || !v) return;
   const keep = focusKey();
-  const cur = v.currency || '';
-  $('[data-role="title"]', el).textContent = `FORMULATION · ${v.name || ''}`;
-  $('[data-role="ctx"]', el).textContent = [v.context?.plant, v.context?.profile, v.context?.priceList || 'No price list in use']
-    .filter(Boolean).join('  ·  ');
-  for (const f of ['name', 'remarks']) /** @type {HTMLInputElement} */ ($(`[data-field="${f}"]`, el)).value = v[f] ?? '';
-  for (const f of ['batch', 'bag', 'market']) /** @type {HTMLInputElement} */ ($(`[data-field="${f}"]`, el)).value = fmtGeneral(v[f]);
-  $('[data-role="date"]', el).textContent = v.date || '';
-  $('[data-role="marketLabel"]', el).textContent = `MARKET RATE ${cur}`;
-
-  /** @type {FIng[]} */
-  const ings = v.ings || [];
-  $('[data-role="ingCount"]', el).textContent = `${ings.length} selected`;
-  $('[data-role="ings"]', el).innerHTML = ings.map((r) => `<tr>
-      <td class="code">${r.code}</td><td class="name" title="${esc(r.name)}">${esc(r.name)}</td>
-      <td class="num ir${!r.ir ? ' zero' : ''}">${fmt(r.ir, 3)}</td><td class="num">${fmt(r.weight, 2)}</td>
-      <td class="num">${cell('ing', r.code, 'min', r.min, r.fixed ? 'fixed' : r.minHit ? 'hit' : '')}</td>
-      <td class="num">${cell('ing', r.code, 'max', r.max, r.fixed ? 'fixed' : r.maxHit ? 'hit' : '')}</td>
-      <td class="num">${cell('ing', r.code, 'rate', r.rate)}</td><td class="num${!r.ir ? ' zero' : ''}">${fmt(r.cost, 2)}</td></tr>`).join('');
-  $('[data-role="ingFoot"]', el).innerHTML = `<tr><td></td><td>TOTAL</td><td class="num">${fmt(v.totalIR, 3)}</td>
-      <td class="num">${fmt(v.totalWeight, 2)}</td><td></td><td></td><td></td><td class="num">${fmt(v.costing?.material, 2)}</td></tr>`;
-
-  /** @type {FNut[]} */
-  const nuts = v.nuts || [];
-  $('[data-role="nutCount"]', el).textContent = `${nuts.length} selected`;
-  $('[data-role="nuts"]', el).innerHTML = nuts.map((r) => `<tr>
-      <td class="code">${r.code}</td><td class="name" title="${esc(r.name)}">${esc(r.name)}</td><td class="rel">${esc(r.unit)}</td>
-      <td class="num ir${v.solved ? '' : ' zero'}">${fmt(r.value, 3)}</td>
-      <td class="num">${cell('nut', r.code, 'min', r.min, r.fixed ? 'fixed' : r.minHit ? 'hit' : '')}</td>
-      <td class="num">${cell('nut', r.code, 'max', r.max, r.fixed ? 'fixed' : r.maxHit ? 'hit' : '')}</td>
-      <td class="rel ratio ratio-col">${r.relation ? `${esc(r.relation)}<br>actual ${fmt(r.actual, 4)}` : ''}</td></tr>`).join('');
+  const p = formulationParts(v, infeasible);
+  /** An element of the frame, which has every one that a paint writes. @param {string} sel */
+  const at = (sel) => /** @type {HTMLElement} */ ($(sel, el));
+  for (const [role, text] of Object.entries(p.text)) at(`[data-role="${role}"]`).textContent = text;
+  for (const [role, html] of Object.entries(p.html)) at(`[data-role="${role}"]`).innerHTML = html;
+  for (const [f, value] of Object.entries(p.entries)) /** @type {HTMLInputElement} */ (at(`[data-field="${f}"]`)).value = value;
   // The ratio column shows only when a nutrient of the formula is governed by one.
-  $('[data-role="nuts"]', el).closest('table').classList.toggle('no-ratio', !nuts.some((r) => r.relation));
-
-  const c = v.costing || {};
-  const money = (x) => (x === undefined || x === null ? '—' : `${esc(cur)} ${fmtPrint(x, 2, { thousands: true })}`);
-  const total = (c.material ?? 0) + (c.foh ?? 0);
-  $('[data-role="solved"]', el).innerHTML = infeasible && v.solved && v.formulated ? '<span class="badge no">INFEASIBLE</span>'
-    : v.formulated ? '<span class="badge ok">FORMULATED</span>'
-      : v.solved && v.totalIR > 0 ? '<span class="badge no">NOT 100 %</span>' : '<span class="badge wait">NOT FORMULATED</span>';
-  $('[data-role="costing"]', el).innerHTML = `
-    <div class="kv"><span class="k">Material cost / bag</span><span class="v">${money(c.material)}</span></div>
-    <div class="kv"><span class="k">Overheads / bag</span><span class="v">${money(c.foh)}</span></div>
-    <div class="kv big"><span class="k">Total cost / bag</span><span class="v">${money(total)}</span></div>
-    <div class="kv"><span class="k">Per kg</span><span class="v">${money(c.perKg)}</span></div>
-    <div class="kv"><span class="k">Per batch</span><span class="v">${money(c.perBatch)}</span></div>
-    <div class="kv"><span class="k">Market rate</span><span class="v">${money(c.market)}</span></div>
-    ${c.savings !== undefined ? `<div class="kv ${c.savings >= 0 ? 'good' : 'bad'}"><span class="k">Savings / bag</span><span class="v">${money(c.savings)}</span></div>` : ''}
-    ${v.prev && v.prev.cost ? `<div class="kv sep"><span class="k">Previous material / bag</span><span class="v">${money(v.prev.cost)}</span></div>
-      <div class="kv ${v.prev.diff >= 0 ? 'good' : 'bad'}"><span class="k">${v.prev.diff >= 0 ? 'Cheaper by' : 'Dearer by'}</span><span class="v">${money(Math.abs(v.prev.diff))}</span></div>` : ''}`;
-  $('[data-role="quality"]', el).innerHTML = (v.solved ? v.quality || [] : []).map((q) => {
-    const good = ['Satisf', 'Non-Abbr'].includes(q.status);
-    const mid = ['Marg'].includes(q.status);
-    return `<div class="q-row"><span>${esc(q.name)}</span><span class="v">${fmt(q.value, 2)}</span>` +
-      `<span class="pill ${good ? 'good' : mid ? 'mid' : 'bad'}">${esc(q.status)}</span></div>`;
-  }).join('') || '<div class="drivers">Formulate to see the quality factors.</div>';
-  $('[data-role="drivers"]', el).innerHTML = v.driversNote ? esc(v.driversNote)
-    : (v.drivers || []).slice(0, 5).map((d) => `<div class="d"><span>${esc(d.name)} (max ${fmtGeneral(d.max)} %)</span>` +
-      `<b class="num">${esc(cur)} ${fmt(d.saving, 2)}</b></div>`).join('') + '<div style="margin-top:4px;font-size:13px">Saving per 50 kg for each further 1 %.</div>';
-
-  const st = $('[data-role="status"]', el);
-  st.classList.toggle('ok', !!v.formulated);
-  st.classList.toggle('bad', /infeasible/i.test(v.status || ''));
-  $('[data-role="statusText"]', el).textContent = v.status || '';
-  /** @type {HTMLSelectElement} */ ($('[data-set="sort"]', el)).value = v.sort || 'by Codes';
-  /** @type {HTMLInputElement} */ ($('[data-set="rounding"]', el)).value = fmtGeneral(v.rounding);
-  /** @type {HTMLInputElement} */ ($('[data-set="auto"]', el)).checked = !!v.auto;
+  /** @type {HTMLTableElement} */ (at('[data-role="nuts"]').closest('table')).classList.toggle('no-ratio', !p.ratios);
+  const st = at('[data-role="status"]');
+  st.classList.toggle('ok', p.ok);
+  st.classList.toggle('bad', p.bad);
+  /** @type {HTMLSelectElement} */ (at('[data-set="sort"]')).value = p.sort;
+  /** @type {HTMLInputElement} */ (at('[data-set="rounding"]')).value = p.rounding;
+  /** @type {HTMLInputElement} */ (at('[data-set="auto"]')).checked = p.auto;
 
   if (keep) {
     const [t, code, f] = keep.split('|');
@@ -238,7 +119,7 @@ async function onClick(e) {
   else if (act === 'choose-ing') await choose('ing');
   else if (act === 'choose-nut') await choose('nut');
   else if (act === 'rates' || act === 'ratios') {
-    const r = await call('formulation/' + act, {});
+    const r = act === 'rates' ? await call('formulation/rates', {}) : await call('formulation/ratios', {});
     if (r) {
       view = r;
       paint();
@@ -270,10 +151,11 @@ async function formulate() {
 /**
  * SET writes the new limit of an ingredient of the formula; ADD selects a database
  * ingredient and, when its maximum stands in the way, raises it.
- * @param {import('./infeasible.js').Source} src
+ * @param {import('./infeasible_view.js').Source} src
  * @returns {Promise<boolean>}
  */
 async function applySolution(src) {
+  /** @param {'min'|'max'} field @param {number|undefined} value */
   const edit = (field, value) => call('formulation/edit', { target: 'ing', code: src.code, field, value: fmtGeneral(value) });
   let r;
   if (src.lever === 'add') {
@@ -290,20 +172,13 @@ async function applySolution(src) {
 
 /** The choice of ingredients or nutrients of the formulation. @param {'ing'|'nut'} kind */
 async function choose(kind) {
+  /** @type {import('./formulation_view.js').Choice[]} */
   const items = await call('formulation/choices?kind=' + kind);
   if (!Array.isArray(items)) return;
-  const title = kind === 'nut' ? 'NUTRIENTS' : 'INGREDIENTS';
-  const { panel, close } = openDialog(
-    `<div class="dialog-head"><span class="msg-icon info">${icon(kind === 'nut' ? 'check' : 'list', 26)}</span><h2>SELECT ${title}</h2></div>
-     <input class="search-box plain" placeholder="Search by code or name" spellcheck="false">
-     <div class="choose-list"></div>
-     <div class="dialog-buttons"><button type="button" class="btn primary" data-close="1">CLOSE</button></div>`, 'choose list-overlay');
+  const { panel, close } = openDialog(choiceDialogHtml(kind), 'choose list-overlay');
   const box = /** @type {HTMLInputElement} */ ($('.search-box', panel));
   const paintList = () => {
-    const q = box.value.trim().toLowerCase();
-    $('.choose-list', panel).innerHTML = items.filter((c) => !q || String(c.code) === q || c.name.toLowerCase().includes(q))
-      .map((c) => `<label class="choose-row"><input type="checkbox" class="plain" data-code="${c.code}"${c.on ? ' checked' : ''}>` +
-        `<span class="muted">${c.code}</span><span>${esc(c.name)}</span><span class="muted">${esc(c.cat || '')}</span></label>`).join('');
+    /** @type {HTMLElement} */ ($('.choose-list', panel)).innerHTML = choiceRowsHtml(items, box.value);
   };
   box.addEventListener('input', paintList);
   paintList();

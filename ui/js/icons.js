@@ -1,5 +1,6 @@
 // Line icons, 24 x 24, drawn in the current text colour.
 
+/** @type {Object<string, string>} */
 const PATHS = {
   info: '<circle cx="12" cy="12" r="9"/><path d="M12 11v6M12 7.5v.01"/>',
   question: '<circle cx="12" cy="12" r="9"/><path d="M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .9-1 1.7v.5M12 17v.01"/>',

@@ -1,10 +1,15 @@
 // IMPORT DATA: the start without data (starter data or the previous edition's
 // workbook) and the import again from Home.
 
-import { $, ask, call, callFeature, esc, msgbox, pickPath, quit, show, busy } from './app.js';
+import { call, callFeature } from './client.js';
+import { ask, busy, msgbox } from './dialogs.js';
+import { $ } from './dom.js';
+import { BAND, bandHtml, esc } from './html.js';
 import { icon, logo } from './icons.js';
-import { BAND, bandHtml } from './widgets.js';
+import { pickPath } from './picker.js';
+import { quit, show } from './stage.js';
 
+/** @type {[number, number]} */
 const size = [1791, 1180];
 const band = BAND;
 let again = false;
@@ -54,7 +59,7 @@ async function render(el, params) {
       const p = await pickPath('IMPORT DATA', 'Choose the workbook of the previous edition of ZARN', '', '.xlsm', 'files');
       if (p) {
         path = p;
-        $('[data-role="path"]', el).textContent = p;
+        /** @type {HTMLElement} */ ($('[data-role="path"]', el)).textContent = p;
       }
     } else if (act === 'import') {
       if (!path) {

@@ -1,50 +1,20 @@
 // The not-feasible window: the values that break their limits and, for a clicked
-// nutrient, its sources and the solutions, applied with SET or ADD.
+// nutrient, its sources and the solutions, applied with SET or ADD. The HTML
+// comes from infeasible_view.js; this module holds the events.
 
-import { $, esc, openDialog } from './app.js';
-import { icon } from './icons.js';
-import { fmt, fmtGeneral } from './widgets.js';
+import { openDialog } from './dialogs.js';
+import { $ } from './dom.js';
+import { solutionsHtml, totalHtml, windowHtml } from './infeasible_view.js';
 
-/**
- * @typedef {Object} Violation
- * @property {string} kind   "min", "max", "ratio" or "total"
- * @property {number} [code]
- * @property {string} name
- * @property {number} limit
- * @property {number} value
- * @property {string} [text]
- */
-
-/**
- * @typedef {Object} Source
- * @property {number} code
- * @property {string} name
- * @property {number} content
- * @property {number} [rate]
- * @property {number} ir
- * @property {number} [min]
- * @property {number} [max]
- * @property {string} lever  "max", "min" or "add"
- * @property {string} fix
- * @property {number} [limit]
- * @property {number} [need]
- * @property {number} [newIR]
- * @property {number} [cost]
- * @property {number} [reach]
- */
+/** @typedef {import('./infeasible_view.js').Violation} Violation */
+/** @typedef {import('./infeasible_view.js').Source} Source */
 
 /**
  * @typedef {Object} InfeasibleHost
  * @property {Violation[]} violations
- * @property {(code: number, kind: string) => Promise<{solutions: Object, currency: string}|undefined>} solutions
+ * @property {(code: number, kind: string) => Promise<{solutions: import('./infeasible_view.js').Solutions, currency: string}|undefined>} solutions
  * @property {(src: Source) => Promise<boolean>} apply  carries out SET or ADD; true when done
  */
-
-const KIND = { min: 'below its minimum', max: 'above its maximum', ratio: 'ratio not met', total: 'total not 100 %' };
-// The same column widths for every table of the pane, so that they line up.
-const COLS = '<colgroup><col><col style="width:82px"><col style="width:64px"><col style="width:54px"><col style="width:54px">' +
-  '<col style="width:158px"><col style="width:86px"><col style="width:86px"><col style="width:92px"><col style="width:60px"></colgroup>';
-const FIX = { feasible: 'Feasible', meets: 'Meets nutrient', tied: 'Tied by ratios', nofix: 'Not the remedy', cannot: 'Cannot reach', nolimit: 'No limit' };
 
 /**
  * Opens the window. Answers "keep" or "clear" (what to do with the infeasible
@@ -54,18 +24,11 @@ const FIX = { feasible: 'Feasible', meets: 'Meets nutrient', tied: 'Tied by rati
  */
 function openInfeasible(host) {
   return new Promise((resolve) => {
-    const { panel, close } = openDialog(
-      `<div class="dialog-head"><span class="msg-icon error">${icon('warn', 28)}</span><div><h2>FORMULA IS NOT FEASIBLE</h2>
-       <p class="sub">These values break their limits. Click a nutrient to see the solutions.</p></div></div>
-       <div class="inf-grid"><div class="inf-list">${host.violations.map((v, i) => `<div class="viol" data-i="${i}">
-         <div class="n"><span>${esc(v.name)}</span><span class="badge no">${esc(v.kind.toUpperCase())}</span></div>
-         <div class="d">${esc(v.text || KIND[v.kind] || '')} · limit ${fmtGeneral(v.limit)} · value ${fmt(v.value, 4)}</div></div>`).join('')}</div>
-       <div class="sol-pane" data-role="sol"><p class="muted">Select a violated value on the left.</p></div></div>
-       <div class="dialog-buttons"><button type="button" class="btn primary" data-act="keep">KEEP RESULT</button>
-       <button type="button" class="btn ghost" data-act="clear">CLEAR RESULT</button></div>`, 'infeasible list-overlay');
+    const { panel, close } = openDialog(windowHtml(host.violations), 'infeasible list-overlay');
     const pane = /** @type {HTMLElement} */ ($('[data-role="sol"]', panel));
     /** @type {Source[]} */
     let shown = [];
+    /** @param {'keep'|'clear'|'applied'} how */
     const finish = (how) => {
       close();
       resolve(how);
@@ -85,8 +48,7 @@ function openInfeasible(host) {
         v.classList.add('sel');
         const viol = host.violations[Number(v.dataset.i)];
         if (viol.kind === 'total' || !viol.code) {
-          pane.innerHTML = `<div class="summary">${esc(viol.text || 'The ingredient limits do not allow a total of 100 %')}. ` +
-            'Lower some ingredient minimums or raise some maximums.</div>';
+          pane.innerHTML = totalHtml(viol);
           return;
         }
         pane.innerHTML = '<p class="muted">Working out the solutions ...</p>';
@@ -95,7 +57,9 @@ function openInfeasible(host) {
           pane.innerHTML = '';
           return;
         }
-        shown = paintSolutions(pane, r.solutions, r.currency);
+        const sol = solutionsHtml(r.solutions, r.currency);
+        pane.innerHTML = sol.html;
+        shown = sol.shown;
         return;
       }
       const ap = /** @type {?HTMLElement} */ (t.closest('[data-apply]'));
@@ -111,47 +75,6 @@ function openInfeasible(host) {
     });
     /** @type {HTMLElement} */ ($('.viol', panel))?.click();
   });
-}
-
-/**
- * @param {HTMLElement} pane
- * @param {Object} s  the solutions record
- * @param {string} cur
- * @returns {Source[]} the sources shown, by the index their buttons carry
- */
-function paintSolutions(pane, s, cur) {
-  if (s.feasible) {
-    pane.innerHTML = '<div class="summary">The solver meets every limit: this value misses its limit only by rounding. Formulate again.</div>';
-    return [];
-  }
-  const unit = s.unit ? ' ' + esc(s.unit) : '';
-  const lines = [`<b>${esc(s.name)}</b> must ${s.more ? 'rise' : 'fall'} to <b>${fmtGeneral(s.target)}${unit}</b>` +
-    (s.ratio ? ` (${esc(s.ratio)})` : '') + `; it stands at ${fmt(s.value, 4)}.`];
-  if (s.reach !== undefined && s.reach !== null) {
-    lines.push(`Best reachable with the other limits ${s.alone ? 'kept' : 'set aside'}: <b>${fmt(s.reach, 4)}</b>.`);
-  }
-  if (s.others?.length) lines.push(`Also not met: ${s.others.map(esc).join(', ')}.`);
-  if (s.tied?.length) lines.push(`Tied by ratios: ${s.tied.map(esc).join(', ')}.`);
-  const all = [];
-  const table = (title, rows) => {
-    if (!rows?.length) return '';
-    return `<h4>${title}</h4><table class="sol">${COLS}<thead><tr><th>Ingredient</th><th class="num">Content</th><th class="num">IR %</th>` +
-      `<th class="num">Min</th><th class="num">Max</th><th>Solution</th><th class="num">New limit</th><th class="num">New IR %</th>` +
-      `<th class="num">Cost ${esc(cur)}</th><th></th></tr></thead><tbody>${rows.map((r) => {
-        const i = all.push(r) - 1;
-        const can = ['feasible', 'meets', 'tied'].includes(r.fix) && (r.lever === 'add' || (r.limit !== undefined && r.limit !== null));
-        const lever = r.lever === 'add' ? 'Add' : r.lever === 'max' ? 'Raise max' : 'Lower min';
-        return `<tr><td class="nm" title="${esc(r.name)}">${esc(r.name)}</td><td class="num">${fmt(r.content, 3)}</td>` +
-          `<td class="num">${fmt(r.ir, 3)}</td><td class="num">${fmtGeneral(r.min)}</td><td class="num">${fmtGeneral(r.max)}</td>` +
-          `<td>${lever} <span class="fix ${esc(r.fix)}">${esc(FIX[r.fix] || r.fix)}</span></td>` +
-          `<td class="num">${fmtGeneral(r.limit ?? r.need)}</td><td class="num">${fmt(r.newIR, 3)}</td><td class="num">${fmt(r.cost, 2)}</td>` +
-          `<td>${can ? `<button type="button" class="btn ${r.fix === 'feasible' ? 'green' : 'ghost'}" data-apply="${i}">${r.lever === 'add' ? 'ADD' : 'SET'}</button>` : ''}</td></tr>`;
-      }).join('')}</tbody></table>`;
-  };
-  pane.innerHTML = `<div class="summary">${lines.join('<br>')}</div>` +
-    table('TOP SOURCES IN THE FORMULA', s.sources) + table('HOLDING IT BACK', s.holding) + table('FROM THE DATABASE', s.database) +
-    (!s.sources?.length && !s.holding?.length && !s.database?.length ? '<p class="muted">No single change of an ingredient helps.</p>' : '');
-  return all;
 }
 
 export { openInfeasible };

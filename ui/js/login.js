@@ -1,10 +1,14 @@
 // The login screen: user name and password, the password change and the
 // forgotten-password path.
 
-import { $, call, esc, msgbox, openDialog, quit, show } from './app.js';
+import { call } from './client.js';
+import { msgbox, openDialog } from './dialogs.js';
+import { $ } from './dom.js';
+import { BAND, bandHtml, esc } from './html.js';
 import { icon, logo } from './icons.js';
-import { BAND, bandHtml } from './widgets.js';
+import { quit, show } from './stage.js';
 
+/** @type {[number, number]} */
 const size = [1791, 1180];
 const band = BAND;
 

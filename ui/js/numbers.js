@@ -24,6 +24,7 @@ function parseTyped(text) {
   return { ok: true, value: v };
 }
 
+/** @param {*} v */
 function absent(v) {
   return v === null || v === undefined || typeof v !== 'number' || Number.isNaN(v);
 }
@@ -49,12 +50,12 @@ function roundHalfAway(v, decimals) {
 
 /**
  * Fixed-decimal text of a value; empty for an absent value.
- * @param {?number} v
+ * @param {number|null|undefined} v
  * @param {number} [decimals]
  * @returns {string}
  */
 function fmt(v, decimals = 4) {
-  if (absent(v)) return '';
+  if (typeof v !== 'number' || Number.isNaN(v)) return '';
   if (!Number.isFinite(v)) return String(v);
   const text = roundHalfAway(v, decimals).toFixed(decimals);
   return /^-0(\.0*)?$/.test(text) ? text.slice(1) : text;
@@ -62,7 +63,7 @@ function fmt(v, decimals = 4) {
 
 /**
  * A value rounded to 10 decimals without trailing zeros; empty for an absent value.
- * @param {?number} v
+ * @param {number|null|undefined} v
  * @returns {string}
  */
 function fmtGeneral(v) {
@@ -75,7 +76,7 @@ function fmtGeneral(v) {
 /**
  * Text of a value for prints and money columns: fixed decimals with optional
  * thousands commas and negatives in parentheses.
- * @param {?number} v
+ * @param {number|null|undefined} v
  * @param {number} decimals
  * @param {{thousands?: boolean, parens?: boolean}} [how]
  * @returns {string}

@@ -1,6 +1,7 @@
 // Widgets shared by the screens: the list box, number formats and the print
 // category chips.
 
+import { esc } from './html.js';
 import { fmt, fmtGeneral, fmtPrint, parseTyped, shortenMiddle } from './numbers.js';
 
 /**
@@ -33,21 +34,23 @@ function makeList(columns, how = {}) {
   el.className = 'listbox';
   el.tabIndex = 0;
   el.innerHTML = `<div class="lb-head" style="grid-template-columns:${grid}">` +
-    columns.map((c) => `<div class="${c.align || 'left'}">${escText(c.title)}</div>`).join('') +
+    columns.map((c) => `<div class="${c.align || 'left'}">${esc(c.title)}</div>`).join('') +
     '</div><div class="lb-body"></div>';
   const body = /** @type {HTMLElement} */ (el.querySelector('.lb-body'));
+  /** @type {*[]} */
   let rows = [];
   let sel = -1;
 
   function paint() {
     if (!rows.length) {
-      body.innerHTML = `<div class="lb-empty">${escText(how.empty || '')}</div>`;
+      body.innerHTML = `<div class="lb-empty">${esc(how.empty || '')}</div>`;
       return;
     }
     body.innerHTML = rows.map((r, i) =>
       `<div class="lb-row${i === sel ? ' sel' : ''}" data-i="${i}" style="grid-template-columns:${grid}">` +
       columns.map((c) => `<div class="${c.align || 'left'}">${c.html(r)}</div>`).join('') + '</div>').join('');
   }
+  /** @param {number} i */
   function select(i) {
     if (!rows.length) return;
     const n = Math.max(0, Math.min(rows.length - 1, i));
@@ -90,10 +93,6 @@ function makeList(columns, how = {}) {
   };
 }
 
-function escText(t) {
-  return String(t ?? '').replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
-}
-
 const CATEGORIES = ['Macro', 'Micro', 'Liquid', 'Other'];
 
 /**
@@ -118,18 +117,4 @@ function catChips(onChange) {
   return el;
 }
 
-/** The header band every screen draws, 120 design pixels high with the gold rule. */
-const BAND = { height: 120, color: '#081B36', rule: /** @type {[number, number, string]} */ ([117, 120, '#D4AA48']) };
-
-/**
- * The HTML of a screen's header band.
- * @param {string} titleHtml  the left part (already escaped)
- * @param {string} [rightHtml] the right part (already escaped)
- * @param {number} [height]
- * @returns {string}
- */
-function bandHtml(titleHtml, rightHtml = '', height = BAND.height) {
-  return `<header class="band" style="height:${height}px">${titleHtml}<span class="spacer"></span>${rightHtml}</header>`;
-}
-
-export { BAND, bandHtml, makeList, catChips, fmt, fmtGeneral, fmtPrint, parseTyped, shortenMiddle };
+export { makeList, catChips, fmt, fmtGeneral, fmtPrint, parseTyped, shortenMiddle };

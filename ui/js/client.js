@@ -1,0 +1,66 @@
+// The page's API client: the client of api.js wired to this page's token, to
+// fetch and to the message box, and the plain answer for a part of ZARN that
+// this version does not have yet.
+
+import { ApiFailure, NOT_RESPONDING, makeClient, readEnvelope, tokenFrom } from './api.js';
+import { msgbox } from './dialogs.js';
+
+/** @type {() => boolean} */
+let plantChanged = () => false;
+
+/**
+ * What happens when an answer says that another device changed the plant: the
+ * stage decides (it knows the screen) and gives true when the page reloads and
+ * the answer must be held back.
+ * @param {() => boolean} fn
+ */
+function onPlantChanged(fn) {
+  plantChanged = fn;
+}
+
+const client = makeClient({
+  fetch: (url, init) => fetch(url, init),
+  token: tokenFrom(location.search),
+  message: (text) => msgbox(text, ['OK'], 'info'),
+  error: (text) => msgbox(text, ['OK'], 'error'),
+  plantChanged: () => plantChanged(),
+});
+
+/** One API request; the answer's envelope. */
+const api = client.api;
+/** A request whose refusals and errors go to the message box; the data or undefined. */
+const call = client.call;
+
+/**
+ * Says plainly that a part of ZARN is not in this version yet.
+ * @param {string} what
+ */
+function notYet(what) {
+  return msgbox(`${what} is not part of this version of ZARN yet.`, ['OK'], 'info', what.toUpperCase());
+}
+
+/**
+ * `call` for an action that this version of the program may not have yet:
+ * when the program has no such endpoint, the user reads that the part named
+ * `what` is not there yet instead of an error number.
+ * @param {string} path
+ * @param {Object} body
+ * @param {string} what
+ * @returns {Promise<*>}
+ */
+async function callFeature(path, body, what) {
+  let env;
+  try {
+    env = await api(path, body);
+  } catch (e) {
+    if (e instanceof ApiFailure && e.message === 'ZARN error 404') await notYet(what);
+    else if (e instanceof ApiFailure && e.message !== NOT_RESPONDING) await msgbox('Something went wrong:\n' + e.message, ['OK'], 'error');
+    return undefined;
+  }
+  const r = readEnvelope(env);
+  if (r.kind === 'data') return r.data;
+  await msgbox(r.text, ['OK'], r.kind === 'message' ? 'info' : 'error');
+  return undefined;
+}
+
+export { api, call, callFeature, notYet, onPlantChanged };
