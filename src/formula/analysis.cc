@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "formula/internal.h"
 #include "model/prices.h"
 #include "model/text.h"
 
@@ -57,7 +58,7 @@ Status AddAnalysisIngredient(const model::Data& d, Work& w, std::int64_t code) {
   if (std::any_of(w.Ings.begin(), w.Ings.end(), [&](const Ing& g) { return g.Code == code; })) {
     return Unexpected(MsgError("This Ingredient is Already Selected"));
   }
-  if (namedIngredient(d, code) == nullptr) return Unexpected(MsgError("Please select an ingredient"));
+  if (model::NamedIngredient(d, code) == nullptr) return Unexpected(MsgError("Please select an ingredient"));
   w.Ings.push_back(Ing{.Code = code});
   for (Ing& g : w.Ings) g.Rate = model::RatePerKg(d, g.Code);
   return {};
@@ -73,7 +74,7 @@ Status AddAnalysisNutrient(const model::Data& d, Work& w, std::int64_t code) {
   if (std::any_of(w.Nuts.begin(), w.Nuts.end(), [&](const Nut& n) { return n.Code == code; })) {
     return Unexpected(MsgError("This Nutrient is Already Selected"));
   }
-  if (namedNutrient(d, code) == nullptr) return Unexpected(MsgError("Please select a nutrient"));
+  if (model::NamedNutrient(d, code) == nullptr) return Unexpected(MsgError("Please select a nutrient"));
   w.Nuts.push_back(Nut{.Code = code});
   return {};
 }
@@ -87,7 +88,7 @@ void SortRows(const model::Data& d, Work& w, std::string_view order) {
     std::vector<std::pair<std::string, Ing>> keyed;
     keyed.reserve(w.Ings.size());
     for (Ing& g : w.Ings) {
-      const model::Ingredient* ing = namedIngredient(d, g.Code);
+      const model::Ingredient* ing = model::NamedIngredient(d, g.Code);
       keyed.emplace_back(ing == nullptr ? "" : model::Lower(trim(ing->Name)), std::move(g));
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

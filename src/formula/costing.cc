@@ -1,5 +1,6 @@
 #include "formula/costing.h"
 
+#include "formula/internal.h"
 #include "model/prices.h"
 
 namespace zarn::formula {

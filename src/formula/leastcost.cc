@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formula/internal.h"
 #include "lp/ranging.h"
 #include "model/prices.h"
 #include "model/text.h"
@@ -126,11 +127,11 @@ std::vector<Violation> Check(const model::Data& d, const Work& w) {
       const double g = model::RoundFmt(4, finite(r->Factor.value_or(0)));
       const double q = ActualRatio(d, w, *r);
       const bool missed = (r->Relation == 1 && q - g + 1e-5 < 0) || (r->Relation == 2 && q - g - 1e-5 > 0);
-      if (missed) out.push_back({"ratio", n.Code, name, g, q, RelationText(*r)});
+      if (missed) out.push_back({ViolationKind::kRatio, n.Code, name, g, q, RelationText(*r)});
       continue;
     }
-    if (n.Min && *n.Min > v + 0.001) out.push_back({"min", n.Code, name, *n.Min, v, ""});
-    if (n.Max && *n.Max < v - 0.001) out.push_back({"max", n.Code, name, *n.Max, v, ""});
+    if (n.Min && *n.Min > v + 0.001) out.push_back({ViolationKind::kMin, n.Code, name, *n.Min, v, ""});
+    if (n.Max && *n.Max < v - 0.001) out.push_back({ViolationKind::kMax, n.Code, name, *n.Max, v, ""});
   }
   return out;
 }
@@ -147,7 +148,7 @@ Result<Outcome> Formulate(const model::Data& d, Work& w) {
     if (g.IR) prev.IR.insert_or_assign(g.Code, *g.IR);
     std::string name = g.Name;
     if (name.empty()) {
-      const model::Ingredient* ing = namedIngredient(d, g.Code);
+      const model::Ingredient* ing = model::NamedIngredient(d, g.Code);
       if (ing != nullptr) name = ing->Name;
     }
     prev.Rows.push_back({g.Code, std::string(trim(name)), g.IR});
@@ -171,7 +172,7 @@ Result<Outcome> Formulate(const model::Data& d, Work& w) {
   o.Violations = Check(d, w);
   if (r->Status != lp::Status::kOptimal && o.Violations.empty()) {
     o.Violations.push_back(
-        {"total", 0, "TOTAL IR %", 100, irTotal(w), "The ingredient limits do not allow a total of 100 %"});
+        {ViolationKind::kTotal, 0, "TOTAL IR %", 100, irTotal(w), "The ingredient limits do not allow a total of 100 %"});
   }
   o.Feasible = o.Violations.empty();
   o.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -182,7 +183,7 @@ Result<Outcome> Formulate(const model::Data& d, Work& w) {
 std::array<Quality, 3> Qualities(const model::Data& d, const Work& w) {
   double pqf = 0, pcf = 0, af = 0;
   for (const Ing& g : w.Ings) {
-    const model::Ingredient* ing = namedIngredient(d, g.Code);
+    const model::Ingredient* ing = model::NamedIngredient(d, g.Code);
     if (!g.IR || ing == nullptr) continue;
     pqf += ing->PQF.value_or(0) * *g.IR / 100;
     pcf += ing->PCF.value_or(0) * *g.IR / 100;
@@ -210,7 +211,7 @@ std::vector<Driver> Drivers(const model::Data& d, const Work& w) {
     const lp::VarRow& v = it->second;
     if (v.Final == 0 || !AtLimit(v.Final, *g.Max) || !(v.Reduced < 0) || *g.Max < 1) continue;
     if (g.Min && *g.Min == *g.Max) continue;
-    const model::Ingredient* ing = namedIngredient(d, g.Code);
+    const model::Ingredient* ing = model::NamedIngredient(d, g.Code);
     out.push_back({g.Code, ing == nullptr ? "" : std::string(trim(ing->Name)), *g.Max, -v.Reduced});
   }
   std::stable_sort(out.begin(), out.end(), [](const Driver& a, const Driver& b) { return a.Saving > b.Saving; });

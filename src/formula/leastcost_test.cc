@@ -4,12 +4,24 @@
 
 #include <cmath>
 
+#include "formula/internal.h"
 #include "formula/testing.h"
 #include "lp/testing/glpk_solve.h"
 #include "model/prices.h"
 
 namespace zarn::formula {
 namespace {
+
+// The kinds as the case tables below write them.
+std::string kindText(ViolationKind k) {
+  switch (k) {
+    case ViolationKind::kMin: return "min";
+    case ViolationKind::kMax: return "max";
+    case ViolationKind::kRatio: return "ratio";
+    case ViolationKind::kTotal: return "total";
+  }
+  return "?";
+}
 
 using testing::HandWork;
 using testing::kCa;
@@ -204,7 +216,7 @@ TEST(Formulate, OutcomesAndViolations) {
     ASSERT_TRUE(o.has_value()) << c.name;
     EXPECT_FALSE(o->Feasible) << c.name;
     std::vector<std::string> kinds;
-    for (const Violation& v : o->Violations) kinds.push_back(v.Kind);
+    for (const Violation& v : o->Violations) kinds.push_back(kindText(v.Kind));
     if (c.kinds[0] == "total") {
       ASSERT_EQ(o->Violations.size(), 1u) << c.name;
       const Violation& v = o->Violations[0];
@@ -281,7 +293,7 @@ TEST(Check, TolerancesAndRatios) {
     w.Nuts[0].Min = c.min;
     w.Nuts[0].Max = c.max;
     std::vector<std::string> kinds;
-    for (const Violation& v : Check(d, w)) kinds.push_back(v.Kind);
+    for (const Violation& v : Check(d, w)) kinds.push_back(kindText(v.Kind));
     EXPECT_EQ(kinds, c.kinds) << c.name;
   }
   w.Nuts[0].Min.reset();
@@ -302,7 +314,7 @@ TEST(Check, TolerancesAndRatios) {
     auto v = Check(d, w);
     ASSERT_EQ(v.size(), c.violated ? 1u : 0u) << RelationText(c.r) << " " << *c.r.Factor;
     if (!c.violated) continue;
-    EXPECT_EQ(v[0].Kind, "ratio");
+    EXPECT_EQ(v[0].Kind, ViolationKind::kRatio);
     EXPECT_EQ(v[0].Code, kCa);
     EXPECT_EQ(v[0].Name, "Ca");
     EXPECT_NEAR(v[0].Value, 0.55, 1e-12);
@@ -312,7 +324,7 @@ TEST(Check, TolerancesAndRatios) {
   // A ratio not in use leaves Ca's minimum in the check.
   w.Ratios = {model::Ratio{.Use = false, .Dependent = "Ca", .Relation = 1, .Source = "P", .Factor = 1}};
   ASSERT_EQ(Check(d, w).size(), 1u);
-  EXPECT_EQ(Check(d, w)[0].Kind, "min");
+  EXPECT_EQ(Check(d, w)[0].Kind, ViolationKind::kMin);
   // A zero source gives a ratio of 0.
   w.Ings[0].IR.reset();
   w.Ings[1].IR.reset();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formula/internal.h"
 #include "formula/leastcost.h"
 #include "model/text.h"
 
@@ -84,7 +85,7 @@ std::string Label(const model::Data& d, const Param& p) {
   std::string name;
   if (p.Kind == "nut") {
     name = nutName(d, p.Code);
-  } else if (const model::Ingredient* i = namedIngredient(d, p.Code)) {
+  } else if (const model::Ingredient* i = model::NamedIngredient(d, p.Code)) {
     name = std::string(trim(i->Name));
   }
   if (p.Kind == "rate") return name + " - Rate / Kg";
@@ -207,7 +208,7 @@ Status CandCheck(const model::Data& d, const std::vector<Cand>& cands) {
   }
   for (std::size_t k = 0; k < cands.size(); ++k) {
     const Cand& c = cands[k];
-    const model::Ingredient* ing = namedIngredient(d, c.Code);
+    const model::Ingredient* ing = model::NamedIngredient(d, c.Code);
     if (ing == nullptr) {
       return Unexpected(
           MsgError(withNumber("Ingredient %lld: please select an ingredient", static_cast<long long>(k + 1))));

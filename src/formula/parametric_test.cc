@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "formula/leastcost.h"
+#include "formula/internal.h"
 #include "formula/testing.h"
 
 namespace zarn::formula {

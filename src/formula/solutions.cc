@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "formula/internal.h"
 #include "formula/leastcost.h"
 #include "model/prices.h"
 #include "model/text.h"
@@ -23,19 +24,11 @@ double down(double x) {
   return std::max(finite(v), 0.0);
 }
 
-int rank(std::string_view fix) {
-  static constexpr std::string_view kOrder[] = {"feasible", "meets", "tied", "nofix", "cannot", "nolimit"};
-  for (int i = 0; i < 6; ++i) {
-    if (fix == kOrder[i]) return i;
-  }
-  return 0;
-}
-
 std::vector<Source> pick(std::vector<Source> list, std::size_t n, bool keepOrder) {
   std::vector<std::size_t> idx(list.size());
   for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
   std::stable_sort(idx.begin(), idx.end(),
-                   [&](std::size_t a, std::size_t b) { return rank(list[a].Fix) < rank(list[b].Fix); });
+                   [&](std::size_t a, std::size_t b) { return list[a].Fix < list[b].Fix; });
   if (idx.size() > n) idx.resize(n);
   if (keepOrder) std::sort(idx.begin(), idx.end());
   std::vector<Source> out;
@@ -76,7 +69,7 @@ namespace {
 struct Context {
   lp::Problem P;
   std::vector<int> Removed;
-  const char* Verdict;
+  formula::Verdict Verdict;
 };
 
 // The solution of p with its costs replaced by obj, when optimal.
@@ -152,7 +145,7 @@ void Finder::formSource(Source& s, std::size_t j, double content) const {
   s.Content = content;
   s.Rate = g.Rate;
   s.IR = std::abs(r_.X[j]) < 1e-9 ? 0 : r_.X[j];
-  const model::Ingredient* ing = namedIngredient(d_, g.Code);
+  const model::Ingredient* ing = model::NamedIngredient(d_, g.Code);
   s.Name = ing == nullptr ? "" : std::string(trim(ing->Name));
   const double lo = p_.LB[j], hi = p_.UB[j];
   if (lo > 0) {
@@ -174,14 +167,14 @@ void Finder::costed(Source& s, const lp::Result& r, std::size_t j, double addedR
   s.Cost = finite(cost);
 }
 
-// raiseMax (lever "max") and lowerMin (lever "min") mirror each other: the
+// raiseMax (Lever::kMax) and lowerMin (Lever::kMin) mirror each other: the
 // bound is opened fully (maximum 100, minimum 0) and the least (or most)
 // inclusion of the column that each context allows becomes the new limit.
 void Finder::changeLimit(Source& s, std::size_t j, bool raise) const {
-  s.Lever = raise ? "max" : "min";
+  s.Lever = raise ? Lever::kMax : Lever::kMin;
   const double a = raise ? p_.UB[j] : p_.LB[j];
   if (raise ? a >= 99.999999999 : a <= 1e-9) {
-    s.Fix = "nolimit";
+    s.Fix = Verdict::kNoLimit;
     return;
   }
   auto open = [&](lp::Problem& q) { (raise ? q.UB : q.LB)[j] = raise ? 100 : 0; };
@@ -197,8 +190,8 @@ void Finder::changeLimit(Source& s, std::size_t j, bool raise) const {
     if (dir * (u - a) <= 1e-7) {
       if (c == 0) {
         u = a + dir * 0.0005;
-      } else if (std::string_view(ctx_[c].Verdict) == "meets") {
-        s.Fix = "nofix";
+      } else if (ctx_[c].Verdict == Verdict::kMeets) {
+        s.Fix = Verdict::kNoFix;
         return;
       } else {
         break;
@@ -206,7 +199,7 @@ void Finder::changeLimit(Source& s, std::size_t j, bool raise) const {
     }
     s.Limit = round(u);
     s.Fix = ctx_[c].Verdict;
-    if (s.Fix == "feasible") {
+    if (s.Fix == Verdict::kFeasible) {
       for (int k = 0; k < 3; ++k) {
         lp::Problem real = p_;
         (raise ? real.UB : real.LB)[j] = *s.Limit;
@@ -219,14 +212,14 @@ void Finder::changeLimit(Source& s, std::size_t j, bool raise) const {
     }
     return;
   }
-  s.Fix = "cannot";
+  s.Fix = Verdict::kCannot;
   lp::Problem q = without(p_, setAside_);
   open(q);
   if (auto r = solveFor(std::move(q), obj_)) s.Reach = nutrientAt(r->X);
 }
 
 void Finder::add(Source& s, double lower, double upper) const {
-  s.Lever = "add";
+  s.Lever = Lever::kAdd;
   const model::Dict<double>* values = profileRow(d_, s.Code);
   std::vector<double> column(p_.A.size(), 0);
   column[0] = 1;
@@ -248,8 +241,8 @@ void Finder::add(Source& s, double lower, double upper) const {
     if (need <= 1e-7) {
       if (c == 0) {
         need = 0;
-      } else if (std::string_view(ctx_[c].Verdict) == "meets") {
-        s.Fix = "nofix";
+      } else if (ctx_[c].Verdict == Verdict::kMeets) {
+        s.Fix = Verdict::kNoFix;
         return;
       } else {
         break;
@@ -258,14 +251,14 @@ void Finder::add(Source& s, double lower, double upper) const {
     s.Fix = ctx_[c].Verdict;
     s.Limit = limit;
     s.Need = finite(need);
-    if (s.Fix == "feasible" && rate > 0) {
+    if (s.Fix == Verdict::kFeasible && rate > 0) {
       lp::Problem real = ext;
       if (limit) real.UB[k] = *limit;
       if (auto best = solveOptimal(real)) costed(s, *best, k, rate);
     }
     return;
   }
-  s.Fix = "cannot";
+  s.Fix = Verdict::kCannot;
   lp::Problem q = without(ext, setAside_);
   q.UB[k] = 100;
   std::vector<double> obj = obj_;
@@ -286,7 +279,7 @@ Result<Solutions> Finder::Run(std::int64_t code, std::string_view kind) {
   Solutions out;
   out.Code = code;
   out.Name = nutName(d_, code);
-  if (const model::Nutrient* n = namedNutrient(d_, code)) out.Unit = std::string(trim(n->Unit));
+  if (const model::Nutrient* n = model::NamedNutrient(d_, code)) out.Unit = std::string(trim(n->Unit));
   out.Kind = std::string(kind);
 
   p_ = problem(d_, w_);
@@ -352,12 +345,12 @@ Result<Solutions> Finder::Run(std::int64_t code, std::string_view kind) {
     out.Tied.push_back(nutName(d_, w_.Nuts[static_cast<std::size_t>(dep - 1)].Code));
   }
 
-  ctx_.push_back({p_, {}, "feasible"});
-  if (!others.empty()) ctx_.push_back({without(p_, others), others, "meets"});
+  ctx_.push_back({p_, {}, Verdict::kFeasible});
+  if (!others.empty()) ctx_.push_back({without(p_, others), others, Verdict::kMeets});
   if (!tied.empty()) {
     std::vector<int> both = others;
     both.insert(both.end(), tied.begin(), tied.end());
-    ctx_.push_back({without(p_, both), both, "tied"});
+    ctx_.push_back({without(p_, both), both, Verdict::kTied});
   }
   setAside_ = ctx_.back().Removed;
   setAside_.push_back(row_);
@@ -393,16 +386,16 @@ Result<Solutions> Finder::Run(std::int64_t code, std::string_view kind) {
     formSource(s, j, c);
     if (out.More ? !s.AtMin : !s.AtMax) continue;
     changeLimit(s, j, !out.More);
-    if (rank(s.Fix) <= 2) out.Holding.push_back(std::move(s));
+    if (s.Fix <= Verdict::kTied) out.Holding.push_back(std::move(s));
   }
   out.Sources = pick(std::move(out.Sources), 10, true);
   out.Holding = pick(std::move(out.Holding), 4, false);
 
   // Ingredients of the database.
   std::vector<std::pair<std::int64_t, double>> cands;
-  for (std::int64_t c : ingredientOrder(d_)) {
+  for (std::int64_t c : model::NamedIngredientOrder(d_)) {
     if (std::any_of(w_.Ings.begin(), w_.Ings.end(), [&](const Ing& g) { return g.Code == c; })) continue;
-    if (namedIngredient(d_, c) == nullptr) continue;
+    if (model::NamedIngredient(d_, c) == nullptr) continue;
     const double v = valueIn(profileRow(d_, c), code);
     if ((out.More && v > out.Target + 1e-9) || (!out.More && v < out.Target - 1e-9)) cands.emplace_back(c, v);
   }
@@ -414,7 +407,7 @@ Result<Solutions> Finder::Run(std::int64_t code, std::string_view kind) {
   for (const auto& [c, v] : cands) {
     Source s;
     s.Code = c;
-    s.Name = std::string(trim(namedIngredient(d_, c)->Name));
+    s.Name = std::string(trim(model::NamedIngredient(d_, c)->Name));
     s.Content = v;
     s.Rate = model::RatePerKg(d_, c);
     double lower = 0, upper = 100;
@@ -428,7 +421,7 @@ Result<Solutions> Finder::Run(std::int64_t code, std::string_view kind) {
     if (lower > 0) s.Min = lower;
     if (upper < 100) s.Max = upper;
     add(s, lower, upper);
-    if (out.More || rank(s.Fix) <= 2) out.Database.push_back(std::move(s));
+    if (out.More || s.Fix <= Verdict::kTied) out.Database.push_back(std::move(s));
   }
   out.Database = pick(std::move(out.Database), 10, true);
   return out;

@@ -7,6 +7,7 @@
 #define ZARN_FORMULA_SOLUTIONS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,17 @@
 
 namespace zarn::formula {
 
-// One possible change. JSON keys: the field names with a lower-case first
-// letter ("ir", "newIR"); optional numbers and false flags left out when empty.
+// The limit a possible change moves: an ingredient's maximum raised, its
+// minimum lowered, or a database ingredient added.
+enum class Lever { kMax, kMin, kAdd };
+
+// What a change would do, best first: the formula becomes feasible; the
+// nutrient meets its limit once the other unmet limits are set aside; it meets
+// it once the tied ones are set aside too; it does not help; it cannot get
+// there; there is no limit to move.
+enum class Verdict { kFeasible, kMeets, kTied, kNoFix, kCannot, kNoLimit };
+
+// One possible change.
 struct Source {
   std::int64_t Code = 0;
   std::string Name{};  // database name, trimmed
@@ -30,17 +40,16 @@ struct Source {
   Number Max{};        // upper bound when below 100
   bool AtMax = false;
   bool AtMin = false;
-  std::string Lever{};  // "max", "min" or "add"
-  std::string Fix{};    // the verdict: "feasible", "meets", "tied", "nofix", "cannot" or "nolimit"
+  formula::Lever Lever = formula::Lever::kMax;
+  Verdict Fix = Verdict::kFeasible;
   Number Limit{};       // the new maximum or minimum
   Number Need{};        // lever "add": the least inclusion that does the job
-  Number NewIR{};       // "feasible": its inclusion in the new least-cost formula
-  Number Cost{};        // "feasible": material cost per bag of that formula
-  Number Reach{};       // "cannot": the nutrient's best value with the lever fully open
+  Number NewIR{};       // kFeasible: its inclusion in the new least-cost formula
+  Number Cost{};        // kFeasible: material cost per bag of that formula
+  Number Reach{};       // kCannot: the nutrient's best value with the lever fully open
 };
 
-// The answer. JSON keys: the field names with a lower-case first letter
-// ("reachIn"); Sources and Database always written.
+// The answer.
 struct Solutions {
   std::int64_t Code = 0;
   std::string Name{};
@@ -51,7 +60,7 @@ struct Solutions {
   double Target = 0;
   double Value = 0;     // the nutrient in the solver's end point
   Number Reach{};       // the best value reachable with the limits as they are
-  std::string ReachIn{};  // "meets" or "tied" when Reach needed further limits set aside
+  std::optional<Verdict> ReachIn{};  // kMeets or kTied when Reach needed further limits set aside
   bool Alone = false;     // Reach set aside only this nutrient's own limit
   std::vector<std::string> Others{};
   std::vector<std::string> Tied{};
@@ -80,10 +89,7 @@ double up(double x);
 // x - 1e-7, at least 0.
 double down(double x);
 
-// The rank of a verdict: "feasible" 0 ... "nolimit" 5; other texts 0.
-int rank(std::string_view fix);
-
-// Orders by rank (stable) and keeps the first n; with keepOrder the kept ones
+// Orders by verdict, best first (stable) and keeps the first n; with keepOrder the kept ones
 // go back into their original order.
 std::vector<Source> pick(std::vector<Source> list, std::size_t n, bool keepOrder);
 

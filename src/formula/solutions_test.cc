@@ -44,16 +44,17 @@ TEST(Rounding, UpAndDown) {
 
 TEST(Pick, RankAndOrder) {
   std::vector<Source> list;
-  for (const char* fix : {"cannot", "feasible", "nolimit", "meets", "other", "nofix", "tied"}) {
-    list.push_back(Source{.Name = fix, .Fix = fix});
-  }
+  const std::pair<const char*, Verdict> verdicts[] = {
+      {"cannot", Verdict::kCannot}, {"feasible", Verdict::kFeasible}, {"nolimit", Verdict::kNoLimit},
+      {"meets", Verdict::kMeets},   {"nofix", Verdict::kNoFix},       {"tied", Verdict::kTied}};
+  for (const auto& [name, fix] : verdicts) list.push_back(Source{.Name = name, .Fix = fix});
   auto names = [](const std::vector<Source>& l) {
     std::string s;
     for (const Source& x : l) s += x.Name + " ";
     return s;
   };
-  EXPECT_EQ(names(pick(list, 4, false)), "feasible other meets tied ");
-  EXPECT_EQ(names(pick(list, 4, true)), "feasible meets other tied ");
+  EXPECT_EQ(names(pick(list, 4, false)), "feasible meets tied nofix ");
+  EXPECT_EQ(names(pick(list, 4, true)), "feasible meets nofix tied ");
   EXPECT_EQ(names(pick(list, 10, true)), names(list));
   EXPECT_TRUE(pick({}, 4, true).empty());
 }
@@ -106,7 +107,7 @@ TEST(FindSolutions, FeasibleVerdicts) {
   ASSERT_TRUE(s->Reach.has_value());
   EXPECT_NEAR(*s->Reach, 1.4, 1e-9);
   EXPECT_TRUE(s->Alone);
-  EXPECT_EQ(s->ReachIn, "");
+  EXPECT_EQ(s->ReachIn, std::nullopt);
   EXPECT_TRUE(s->Others.empty());
   EXPECT_TRUE(s->Tied.empty());
 
@@ -115,8 +116,8 @@ TEST(FindSolutions, FeasibleVerdicts) {
   EXPECT_EQ(b.Code, 2);
   EXPECT_EQ(b.Name, "B");
   EXPECT_EQ(b.Content, 5);
-  EXPECT_EQ(b.Lever, "max");
-  EXPECT_EQ(b.Fix, "feasible");
+  EXPECT_EQ(b.Lever, Lever::kMax);
+  EXPECT_EQ(b.Fix, Verdict::kFeasible);
   EXPECT_EQ(b.Max, 10);
   EXPECT_TRUE(b.AtMax);
   EXPECT_NEAR(b.IR, 10, 1e-9);
@@ -131,8 +132,8 @@ TEST(FindSolutions, FeasibleVerdicts) {
   EXPECT_EQ(s->Database[1].Code, 6);
   EXPECT_EQ(s->Database[2].Code, 5);
   for (const Source& x : s->Database) {
-    EXPECT_EQ(x.Lever, "add") << x.Name;
-    EXPECT_EQ(x.Fix, "feasible") << x.Name;
+    EXPECT_EQ(x.Lever, Lever::kAdd) << x.Name;
+    EXPECT_EQ(x.Fix, Verdict::kFeasible) << x.Name;
     EXPECT_EQ(x.IR, 0);
     EXPECT_FALSE(x.Limit.has_value());
   }
@@ -155,7 +156,7 @@ TEST(FindSolutions, FeasibleVerdicts) {
   ASSERT_NE(dd, nullptr);
   EXPECT_EQ(dd->Min, 1);
   EXPECT_EQ(dd->Max, 5);
-  EXPECT_EQ(dd->Fix, "feasible");
+  EXPECT_EQ(dd->Fix, Verdict::kFeasible);
   EXPECT_DOUBLE_EQ(dd->Limit.value_or(0), up(20.0 / 3));
   EXPECT_EQ(w.Ings, before.Ings);  // the work is not changed
 }
@@ -168,13 +169,13 @@ TEST(FindSolutions, NoLimitAndHolding) {
   auto s = FindSolutions(d, w, kP, "min");
   ASSERT_TRUE(s.has_value()) << s.error().Text;
   ASSERT_EQ(s->Sources.size(), 1u);
-  EXPECT_EQ(s->Sources[0].Fix, "nolimit");
-  EXPECT_EQ(s->Sources[0].Lever, "max");
+  EXPECT_EQ(s->Sources[0].Fix, Verdict::kNoLimit);
+  EXPECT_EQ(s->Sources[0].Lever, Lever::kMax);
   ASSERT_EQ(s->Holding.size(), 1u);
   const Source& a = s->Holding[0];
   EXPECT_EQ(a.Code, 1);
-  EXPECT_EQ(a.Lever, "min");
-  EXPECT_EQ(a.Fix, "feasible");
+  EXPECT_EQ(a.Lever, Lever::kMin);
+  EXPECT_EQ(a.Fix, Verdict::kFeasible);
   EXPECT_TRUE(a.AtMin);
   EXPECT_EQ(a.Min, 50);
   EXPECT_DOUBLE_EQ(a.Limit.value_or(0), 24.99);
@@ -190,7 +191,7 @@ TEST(FindSolutions, Cannot) {
   auto s = FindSolutions(d, w, kCa, "min");
   ASSERT_TRUE(s.has_value()) << s.error().Text;
   ASSERT_EQ(s->Sources.size(), 1u);
-  EXPECT_EQ(s->Sources[0].Fix, "cannot");
+  EXPECT_EQ(s->Sources[0].Fix, Verdict::kCannot);
   EXPECT_NEAR(s->Sources[0].Reach.value_or(0), 1.6, 1e-9);
   EXPECT_FALSE(s->Sources[0].Limit.has_value());
   EXPECT_TRUE(s->Holding.empty());  // lowering A alone cannot reach 3 either
@@ -209,21 +210,21 @@ TEST(FindSolutions, MeetsAndNoFix) {
   EXPECT_EQ(s->Others, std::vector<std::string>{"Ca"});
   const Source* b = Find(s->Sources, 2);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->Fix, "meets");
+  EXPECT_EQ(b->Fix, Verdict::kMeets);
   EXPECT_DOUBLE_EQ(b->Limit.value_or(0), 25.01);
   EXPECT_FALSE(b->NewIR.has_value());
-  EXPECT_EQ(s->ReachIn, "meets");
+  EXPECT_EQ(s->ReachIn, Verdict::kMeets);
   EXPECT_FALSE(s->Alone);
   EXPECT_NEAR(s->Reach.value_or(0), 1.4, 1e-9);
-  for (const Source& x : s->Database) EXPECT_EQ(x.Fix, "meets") << x.Name;
+  for (const Source& x : s->Database) EXPECT_EQ(x.Fix, Verdict::kMeets) << x.Name;
 
   const Work f = HandWork(d, {{1}, {2, {}, 10}, {3, {}, 5}, {6, {}, 50}}, {{kP, 2}, {kCa, 3}});
   auto t = FindSolutions(d, f, kP, "min");
   ASSERT_TRUE(t.has_value()) << t.error().Text;
-  EXPECT_EQ(Find(t->Sources, 2)->Fix, "nofix");
-  EXPECT_EQ(Find(t->Sources, 6)->Fix, "nofix");
+  EXPECT_EQ(Find(t->Sources, 2)->Fix, Verdict::kNoFix);
+  EXPECT_EQ(Find(t->Sources, 6)->Fix, Verdict::kNoFix);
   EXPECT_NEAR(t->Reach.value_or(0), 3.9, 1e-9);
-  for (const Source& x : t->Database) EXPECT_EQ(x.Fix, "nofix") << x.Name;
+  for (const Source& x : t->Database) EXPECT_EQ(x.Fix, Verdict::kNoFix) << x.Name;
 }
 
 // Ca <= P x 0.1 ties Ca to P: with P held at 2, B may not pass 20 %; raising
@@ -238,12 +239,12 @@ TEST(FindSolutions, Tied) {
   EXPECT_EQ(s->Tied, std::vector<std::string>{"Ca"});
   const Source* b = Find(s->Sources, 2);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->Fix, "tied");
+  EXPECT_EQ(b->Fix, Verdict::kTied);
   EXPECT_DOUBLE_EQ(b->Limit.value_or(0), 25.01);
   // D brings P without Ca: it makes the whole formula feasible.
   const Source* dd = Find(s->Database, 4);
   ASSERT_NE(dd, nullptr);
-  EXPECT_EQ(dd->Fix, "feasible");
+  EXPECT_EQ(dd->Fix, Verdict::kFeasible);
 }
 
 // A nutrient over its maximum: the sources are the richer ingredients, whose
@@ -256,13 +257,13 @@ TEST(FindSolutions, MaximumAndRatioKinds) {
   EXPECT_FALSE(s->More);
   EXPECT_EQ(s->Target, 2);
   ASSERT_EQ(s->Sources.size(), 1u);
-  EXPECT_EQ(s->Sources[0].Lever, "min");
-  EXPECT_EQ(s->Sources[0].Fix, "feasible");
+  EXPECT_EQ(s->Sources[0].Lever, Lever::kMin);
+  EXPECT_EQ(s->Sources[0].Fix, Verdict::kFeasible);
   EXPECT_DOUBLE_EQ(s->Sources[0].Limit.value_or(0), 24.99);
   // Poorer database ingredients that help: C (no P).
   ASSERT_EQ(s->Database.size(), 1u);
   EXPECT_EQ(s->Database[0].Code, 3);
-  EXPECT_EQ(s->Database[0].Fix, "feasible");
+  EXPECT_EQ(s->Database[0].Fix, Verdict::kFeasible);
 
   // Kind "ratio" on a <= ratio falls; the relation text is given.
   Work r = w;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formula/internal.h"
 #include "model/prices.h"
 #include "model/text.h"
 #include "platform/platform.h"
@@ -21,18 +22,6 @@ double valueIn(const model::Dict<double>* row, std::int64_t nut) {
   if (row == nullptr) return 0;
   auto it = row->find(nut);
   return it == row->end() ? 0 : finite(it->second);
-}
-
-const model::Ingredient* namedIngredient(const model::Data& d, std::int64_t code) {
-  if (code < 1 || code > static_cast<std::int64_t>(d.Ingredients.size())) return nullptr;
-  const model::Ingredient& i = d.Ingredients[static_cast<std::size_t>(code - 1)];
-  return model::Blank(i.Name) ? nullptr : &i;
-}
-
-const model::Nutrient* namedNutrient(const model::Data& d, std::int64_t code) {
-  if (code < 4 || code - 4 >= static_cast<std::int64_t>(d.Nutrients.size())) return nullptr;
-  const model::Nutrient& n = d.Nutrients[static_cast<std::size_t>(code - 4)];
-  return model::Blank(n.Name) ? nullptr : &n;
 }
 
 std::string nutName(const model::Data& d, std::int64_t code) {
@@ -60,23 +49,6 @@ std::pair<bool, double> ratioLimit(const model::Data& d, const Work& w, const mo
     if (same(nutName(d, n.Code), r.Source)) return {true, finite(n.Min.value_or(0) * r.Factor.value_or(0))};
   }
   return {false, 0};
-}
-
-std::vector<std::int64_t> ingredientOrder(const model::Data& d) {
-  std::vector<std::int64_t> codes;
-  for (std::size_t k = 0; k < d.Ingredients.size(); ++k) {
-    if (!model::Blank(d.Ingredients[k].Name)) codes.push_back(static_cast<std::int64_t>(k + 1));
-  }
-  auto at = [&](std::int64_t c) -> const model::Ingredient& { return d.Ingredients[static_cast<std::size_t>(c - 1)]; };
-  if (d.IngSort == "Custom") {
-    std::stable_sort(codes.begin(), codes.end(), [&](auto a, auto b) { return at(a).Key < at(b).Key; });
-  } else if (d.IngSort == "Alphabetically") {
-    std::vector<std::pair<std::string, std::int64_t>> keyed;
-    for (std::int64_t c : codes) keyed.emplace_back(model::Lower(trim(at(c).Name)), c);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t k = 0; k < keyed.size(); ++k) codes[k] = keyed[k].second;
-  }
-  return codes;
 }
 
 double irTotal(const Work& w) {
@@ -146,7 +118,7 @@ Result<Work> New(const model::Data& d, std::int64_t slot) {
   w.Batch = m->Cost[model::kCostBatchWeight].value_or(1000);
   w.Bag = m->Cost[model::kCostBagWeight].value_or(50);
   for (std::int64_t code : m->IngSel) {
-    if (namedIngredient(d, code) == nullptr) continue;
+    if (model::NamedIngredient(d, code) == nullptr) continue;
     Ing g{.Code = code};
     auto lim = m->IngLimits.find(code);
     if (lim != m->IngLimits.end()) {
@@ -157,7 +129,7 @@ Result<Work> New(const model::Data& d, std::int64_t slot) {
     w.Ings.push_back(std::move(g));
   }
   for (std::int64_t code : m->NutSel) {
-    if (namedNutrient(d, code) == nullptr) continue;
+    if (model::NamedNutrient(d, code) == nullptr) continue;
     Nut n{.Code = code};
     auto lim = m->NutLimits.find(code);
     if (lim != m->NutLimits.end()) {

@@ -78,10 +78,13 @@ struct Sens {
   model::Dict<lp::ConRow> Min{};    // by nutrient code: the minimum side
 };
 
-// A limit that a result does not meet. JSON keys: kind, code (left out when
-// zero), name, limit, value, text (left out when empty).
+// Which limit a result does not meet: a nutrient's minimum or maximum, a
+// ratio, or the total of 100 %.
+enum class ViolationKind { kMin, kMax, kRatio, kTotal };
+
+// A limit that a result does not meet.
 struct Violation {
-  std::string Kind{};  // "min", "max", "ratio" or "total"
+  ViolationKind Kind = ViolationKind::kMin;
   std::int64_t Code = 0;
   std::string Name{};
   double Limit = 0;
@@ -172,22 +175,9 @@ Work clone(const Work& w);
 // The nutrient's name, trimmed; empty when the code names no nutrient.
 std::string nutName(const model::Data& d, std::int64_t code);
 
-// Equal after trimming both, without regard to letter case.
-inline bool same(std::string_view a, std::string_view b) { return model::Same(a, b); }
-
-// The first ratio of the work, in use or not, whose dependent is `same` as the
-// name; none for a blank name.
+// The first ratio of the work, in use or not, whose dependent equals the name
+// after trimming, without regard to letter case; none for a blank name.
 const model::Ratio* firstRatio(const Work& w, std::string_view name);
-
-// True when some ratio in use has a source `same` as the name (false for a
-// blank name).
-bool isActiveSource(const Work& w, std::string_view name);
-
-// The limit a ratio sets on its dependent: found with value 0 for a ratio not
-// in use or with the source Egg Mass; else the first selected nutrient named
-// like the source gives its minimum x the factor (absent = 0); not found when
-// no selected nutrient has that name.
-std::pair<bool, double> ratioLimit(const model::Data& d, const Work& w, const model::Ratio& r);
 
 // The IR total (absent = 0) lies between 99.95 and 100.15 inclusive.
 bool Formulated(const Work& w);
@@ -197,35 +187,11 @@ bool Formulated(const Work& w);
 // Sens recorded for it.
 bool ShadowReady(const Work& w);
 
-// Used within the engine.
-
-// The text without leading and trailing white space.
-inline std::string_view trim(std::string_view s) { return model::Trim(s); }
-
-// The nutrient values of the active profile for one ingredient, or nullptr.
-const model::Dict<double>* profileRow(const model::Data& d, std::int64_t ing);
-
-// One value of a profile row; 0 when missing.
-double valueIn(const model::Dict<double>* row, std::int64_t nut);
-
-// The ingredient with this code when its name is not blank, else nullptr.
-const model::Ingredient* namedIngredient(const model::Data& d, std::int64_t code);
-
-// The nutrient with this code when its name is not blank, else nullptr.
-const model::Nutrient* namedNutrient(const model::Data& d, std::int64_t code);
-
-// The codes of the named ingredients in the display order of the data's
-// ingredient sorting ("Custom" by key, "Alphabetically" by name, else by code).
-std::vector<std::int64_t> ingredientOrder(const model::Data& d);
-
 // The IR total, absent counting 0.
 double irTotal(const Work& w);
 
 // Sum over ingredients of rate x (bag x IR / 100), absent values 0.
 double materialCost(const Work& w);
-
-// A number that is finite, or 0: no result may carry NaN or infinity.
-inline double finite(double x) { return x - x == 0 ? x : 0; }
 
 }  // namespace zarn::formula
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formula/internal.h"
 #include "formula/testing.h"
 
 namespace zarn::formula {

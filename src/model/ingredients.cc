@@ -113,12 +113,8 @@ void renameRatios(Data& d, std::string_view from, std::string_view to) {
 
 // The addressed selection list, or null with err set.
 template <class D>
-auto selectionOf(D& d, std::string_view kind, std::int64_t slot, Error& err) -> decltype(&PlantInUse(d).DefaultIngSel) {
-  const bool ing = kind == "ing";
-  if (!ing && kind != "nut") {
-    err = Fail("unknown selection");
-    return nullptr;
-  }
+auto selectionOf(D& d, SelectionKind kind, std::int64_t slot, Error& err) -> decltype(&PlantInUse(d).DefaultIngSel) {
+  const bool ing = kind == SelectionKind::kIngredients;
   auto& p = PlantInUse(d);
   if (slot == 0) return ing ? &p.DefaultIngSel : &p.DefaultNutSel;
   for (auto& m : p.Models) {
@@ -129,6 +125,24 @@ auto selectionOf(D& d, std::string_view kind, std::int64_t slot, Error& err) -> 
 }
 
 }  // namespace
+
+const Ingredient* NamedIngredient(const Data& d, std::int64_t code) {
+  return isNamedIngredient(d, code) ? &d.Ingredients[static_cast<std::size_t>(code - 1)] : nullptr;
+}
+
+const Nutrient* NamedNutrient(const Data& d, std::int64_t code) {
+  return isNamedNutrient(d, code) ? &d.Nutrients[static_cast<std::size_t>(code - 4)] : nullptr;
+}
+
+std::vector<std::int64_t> NamedIngredientOrder(const Data& d) {
+  std::vector<std::int64_t> codes;
+  for (std::int64_t c = 1; c <= static_cast<std::int64_t>(d.Ingredients.size()); ++c)
+    if (isNamedIngredient(d, c)) codes.push_back(c);
+  // Blank names sort after every other, so leaving them out keeps the order
+  // of the named ones.
+  sortCodes(codes, d.IngSort, d.Ingredients, 1);
+  return codes;
+}
 
 std::vector<std::int64_t> IngredientOrder(Data& d) {
   const std::int64_t n = LastNamedIngredient(d) + 1;
@@ -289,7 +303,7 @@ void forgetNutrient(Data& d, std::int64_t code) {
   }
 }
 
-Result<std::vector<std::int64_t>> Selection(const Data& d, std::string_view kind, std::int64_t slot) {
+Result<std::vector<std::int64_t>> Selection(const Data& d, SelectionKind kind, std::int64_t slot) {
   Error err;
   const List<std::int64_t>* codes = selectionOf(d, kind, slot, err);
   if (codes == nullptr) return Unexpected(std::move(err));
@@ -298,7 +312,7 @@ Result<std::vector<std::int64_t>> Selection(const Data& d, std::string_view kind
   return out;
 }
 
-Status SetSelected(Data& d, std::string_view kind, std::int64_t slot, std::int64_t code, bool on) {
+Status SetSelected(Data& d, SelectionKind kind, std::int64_t slot, std::int64_t code, bool on) {
   Error err;
   List<std::int64_t>* codes = selectionOf(d, kind, slot, err);
   if (codes == nullptr) return Unexpected(std::move(err));
@@ -306,23 +320,23 @@ Status SetSelected(Data& d, std::string_view kind, std::int64_t slot, std::int64
     removeCode(*codes, code);
     return {};
   }
-  if (kind == "ing" && !isNamedIngredient(d, code)) {
+  if (kind == SelectionKind::kIngredients && !isNamedIngredient(d, code)) {
     return Unexpected(MsgError("Please add the ingredient in the Database first"));
   }
-  if (kind == "nut" && !isNamedNutrient(d, code)) {
+  if (kind == SelectionKind::kNutrients && !isNamedNutrient(d, code)) {
     return Unexpected(MsgError("Please add the nutrient in the Database first"));
   }
   addCode(*codes, code);
   return {};
 }
 
-Status SelectDefault(Data& d, std::string_view kind, std::int64_t slot) {
+Status SelectDefault(Data& d, SelectionKind kind, std::int64_t slot) {
   Error err;
   List<std::int64_t>* codes = selectionOf(d, kind, slot, err);
   if (codes == nullptr) return Unexpected(std::move(err));
   if (slot == 0) return {};
   const Plant& p = PlantInUse(d);
-  *codes = kind == "ing" ? p.DefaultIngSel : p.DefaultNutSel;
+  *codes = kind == SelectionKind::kIngredients ? p.DefaultIngSel : p.DefaultNutSel;
   return {};
 }
 

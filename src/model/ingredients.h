@@ -19,6 +19,16 @@
 
 namespace zarn::model {
 
+// The ingredient with this code when its name is not blank, else nullptr.
+const Ingredient* NamedIngredient(const Data& d, std::int64_t code);
+
+// The nutrient with this code when its name is not blank, else nullptr.
+const Nutrient* NamedNutrient(const Data& d, std::int64_t code);
+
+// The codes of the named ingredients in display order: IngredientOrder
+// without its blank rows.
+std::vector<std::int64_t> NamedIngredientOrder(const Data& d);
+
 // The ingredient codes 1 ... last named + 1 in display order (IngSort:
 // "Custom" by key, "Alphabetically" by name, otherwise by code); the list
 // grows to the last code, so one blank row follows the named ones.
@@ -72,21 +82,23 @@ void SetNutrientCategory(Data& d, std::int64_t code, std::string_view category, 
 // stay. Ratio equations name nutrients by text and are kept.
 void DeleteNutrient(Data& d, std::int64_t code);
 
-// The selection of kind "ing" or "nut" of the plant in use: slot 0 addresses
-// the plant's default selection, another slot that named formula model's.
+// Which selection: the ingredients or the nutrients of a formula.
+enum class SelectionKind { kIngredients, kNutrients };
 
-// A sorted copy of the selection. Fails with "unknown selection" (a plain
-// error) or "Please select a formula model".
-[[nodiscard]] Result<std::vector<std::int64_t>> Selection(const Data& d, std::string_view kind, std::int64_t slot);
+// The selection of that kind of the plant in use: slot 0 addresses the
+// plant's default selection, another slot that named formula model's.
+
+// A sorted copy of the selection. Fails with "Please select a formula model".
+[[nodiscard]] Result<std::vector<std::int64_t>> Selection(const Data& d, SelectionKind kind, std::int64_t slot);
 
 // Adds code to the selection (on) or removes it. Adding needs a named row:
 // "Please add the ingredient in the Database first" or "Please add the
 // nutrient in the Database first". Fails as Selection does.
-[[nodiscard]] Status SetSelected(Data& d, std::string_view kind, std::int64_t slot, std::int64_t code, bool on);
+[[nodiscard]] Status SetSelected(Data& d, SelectionKind kind, std::int64_t slot, std::int64_t code, bool on);
 
 // Replaces the model's selection with the plant's default selection; slot 0
 // changes nothing. Fails as Selection does.
-[[nodiscard]] Status SelectDefault(Data& d, std::string_view kind, std::int64_t slot);
+[[nodiscard]] Status SelectDefault(Data& d, SelectionKind kind, std::int64_t slot);
 
 // Used within the data store.
 

@@ -15,6 +15,9 @@
 namespace zarn::model {
 namespace {
 
+constexpr SelectionKind kIng = SelectionKind::kIngredients;
+constexpr SelectionKind kNut = SelectionKind::kNutrients;
+
 using testing::Dangling;
 using testing::Repaired;
 using testing::Sample;
@@ -295,14 +298,13 @@ TEST(Selections, ReadAndChange) {
   Data d = Sample();
   struct Bad {
     const char* name;
-    std::string_view kind;
+    SelectionKind kind;
     std::int64_t slot;
     std::string_view text;
   };
   const Bad bad[] = {
-      {"unknown kind", "xyz", 1, "unknown selection"},
-      {"no such model", "nut", 2, "Please select a formula model"},
-      {"model without a name", "nut", 4, "Please select a formula model"},
+      {"no such model", kNut, 2, "Please select a formula model"},
+      {"model without a name", kNut, 4, "Please select a formula model"},
   };
   d.Plants[0].Models.push_back(Model{.Slot = 4, .Name = " ", .Code = "X"});
   for (const Bad& c : bad) {
@@ -314,27 +316,27 @@ TEST(Selections, ReadAndChange) {
     EXPECT_FALSE(SelectDefault(d, c.kind, c.slot)) << c.name;
     EXPECT_TRUE(before == d) << c.name;
   }
-  EXPECT_EQ(*Selection(d, "ing", 0), (Codes{1, 3}));
-  EXPECT_EQ(*Selection(d, "nut", 1), (Codes{4, 6, 7, 8}));
-  EXPECT_EQ(*Selection(d, "ing", 3), (Codes{2}));
+  EXPECT_EQ(*Selection(d, kIng, 0), (Codes{1, 3}));
+  EXPECT_EQ(*Selection(d, kNut, 1), (Codes{4, 6, 7, 8}));
+  EXPECT_EQ(*Selection(d, kIng, 3), (Codes{2}));
 
   struct Case {
     const char* name;
-    std::string_view kind;
+    SelectionKind kind;
     std::int64_t slot, code;
     bool on;
     std::string_view error;  // empty: accepted
     Codes want;
   };
   const Case cases[] = {
-      {"add in place", "ing", 1, 4, true, "", {1, 2, 3, 4}},
-      {"add twice", "ing", 1, 2, true, "", {1, 2, 3}},
-      {"remove", "ing", 1, 2, false, "", {1, 3}},
-      {"remove absent", "ing", 1, 4, false, "", {1, 2, 3}},
-      {"add a free row", "ing", 1, 9, true, "Please add the ingredient in the Database first", {1, 2, 3}},
-      {"add a nutrient", "nut", 0, 9, true, "", {6, 7, 9}},
-      {"add DM to defaults", "nut", 0, 4, true, "", {4, 6, 7}},
-      {"add an unknown nutrient", "nut", 0, 3, true, "Please add the nutrient in the Database first", {6, 7}},
+      {"add in place", kIng, 1, 4, true, "", {1, 2, 3, 4}},
+      {"add twice", kIng, 1, 2, true, "", {1, 2, 3}},
+      {"remove", kIng, 1, 2, false, "", {1, 3}},
+      {"remove absent", kIng, 1, 4, false, "", {1, 2, 3}},
+      {"add a free row", kIng, 1, 9, true, "Please add the ingredient in the Database first", {1, 2, 3}},
+      {"add a nutrient", kNut, 0, 9, true, "", {6, 7, 9}},
+      {"add DM to defaults", kNut, 0, 4, true, "", {4, 6, 7}},
+      {"add an unknown nutrient", kNut, 0, 3, true, "Please add the nutrient in the Database first", {6, 7}},
   };
   for (const Case& c : cases) {
     Data e = Sample();
@@ -349,12 +351,12 @@ TEST(Selections, ReadAndChange) {
     EXPECT_TRUE(Repaired(e)) << c.name;
   }
 
-  ASSERT_TRUE(SelectDefault(d, "ing", 1));
-  EXPECT_EQ(*Selection(d, "ing", 1), (Codes{1, 3}));
-  ASSERT_TRUE(SelectDefault(d, "nut", 3));
-  EXPECT_EQ(*Selection(d, "nut", 3), (Codes{6, 7}));
+  ASSERT_TRUE(SelectDefault(d, kIng, 1));
+  EXPECT_EQ(*Selection(d, kIng, 1), (Codes{1, 3}));
+  ASSERT_TRUE(SelectDefault(d, kNut, 3));
+  EXPECT_EQ(*Selection(d, kNut, 3), (Codes{6, 7}));
   Data before = d;
-  ASSERT_TRUE(SelectDefault(d, "nut", 0));
+  ASSERT_TRUE(SelectDefault(d, kNut, 0));
   EXPECT_TRUE(before == d);
 }
 
