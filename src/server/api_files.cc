@@ -36,51 +36,74 @@ void sortByLowerName(std::vector<std::string>& names) {
                    [](const std::string& a, const std::string& b) { return model::Lower(a) < model::Lower(b); });
 }
 
-Result<Json> list(App& app, Request& r) {
-  Json out = Json::object();
-  Json roots = Json::array(), names = Json::array();
-  for (const platform::FileRoot& root : platform::FileRoots()) {
-    roots.push_back(root.Path);
-    names.push_back(root.Label);
-  }
-  out["roots"] = roots;
-  if (!roots.empty()) out["rootNames"] = names;
-  out["programFolder"] = app.BaseDir;
+struct ListQuery {
+  std::string Path;  // the folder; empty: the program's folder
+  std::string Ext;   // endings of the files to list, comma-separated
+};
 
-  std::string asked = r.Param("path");
-  std::string folder = store::Clean(asked.empty() ? app.BaseDir : asked);
-  std::vector<std::string> ends = endings(r.Param("ext"));
-  std::vector<std::string> dirs, files;
+struct ListView {
+  std::vector<std::string> Roots;
+  std::vector<std::string> RootNames;  // with the roots
+  std::string ProgramFolder;
+  std::string Path;
+  std::string Error;  // when the folder cannot be read
+  std::vector<std::string> Dirs, Files;
+  std::string Parent;  // empty at the top
+  std::string Sep;     // the system's path separator
+};
+
+template <class F> void Fields(ListQuery& r, F&& f, Wire) {
+  f("path", r.Path, kAlways);
+  f("ext", r.Ext, kAlways);
+}
+
+template <class F> void Fields(const ListView& r, F&& f, Wire) {
+  f("roots", r.Roots, kAlways);
+  f("rootNames", r.RootNames, kOmitEmpty);
+  f("programFolder", r.ProgramFolder, kAlways);
+  f("path", r.Path, kAlways);
+  f("error", r.Error, kOmitEmpty);
+  f("dirs", r.Dirs, kAlways);
+  f("files", r.Files, kAlways);
+  f("parent", r.Parent, kAlways);
+  f("sep", r.Sep, kAlways);
+}
+
+Result<ListView> list(App& app, const ListQuery& q) {
+  ListView v{.ProgramFolder = app.BaseDir};
+  for (const platform::FileRoot& root : platform::FileRoots()) {
+    v.Roots.push_back(root.Path);
+    v.RootNames.push_back(root.Label);
+  }
+  v.Path = store::Clean(q.Path.empty() ? app.BaseDir : q.Path);
+  std::vector<std::string> ends = endings(q.Ext);
   std::error_code ec;
-  fs::directory_iterator it(FsPath(folder), ec), end;
+  fs::directory_iterator it(FsPath(v.Path), ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::string name = Utf8(it->path().filename());
     if (name.empty() || name[0] == '.' || name[0] == '$') continue;
     std::error_code kind;
     if (it->is_directory(kind)) {
-      dirs.push_back(name);
+      v.Dirs.push_back(name);
       continue;
     }
     if (ends.empty() || name.starts_with("~$")) continue;
     std::string lower = model::Lower(name);
     if (std::any_of(ends.begin(), ends.end(), [&lower](const std::string& e) { return lower.ends_with(e); }))
-      files.push_back(name);
+      v.Files.push_back(name);
   }
-  out["path"] = folder;
   if (ec) {
-    out["error"] = "This folder cannot be opened.";
-    out["dirs"] = Json::array();
-    out["files"] = Json::array();
+    v.Error = "This folder cannot be opened.";
+    v.Dirs.clear();
+    v.Files.clear();
   } else {
-    sortByLowerName(dirs);
-    sortByLowerName(files);
-    out["dirs"] = dirs;
-    out["files"] = files;
+    sortByLowerName(v.Dirs);
+    sortByLowerName(v.Files);
   }
-  fs::path p = FsPath(folder);
-  out["parent"] = p.has_relative_path() ? Utf8(p.parent_path()) : std::string();
-  out["sep"] = std::string(platform::PathSeparator());
-  return out;
+  fs::path p = FsPath(v.Path);
+  v.Parent = p.has_relative_path() ? Utf8(p.parent_path()) : std::string();
+  v.Sep = std::string(platform::PathSeparator());
+  return v;
 }
 
 }  // namespace

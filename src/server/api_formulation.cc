@@ -207,7 +207,7 @@ std::string activeProfileName(const model::Data& d) {
 }
 
 std::string ingName(const model::Data& d, std::int64_t code) {
-  const model::Ingredient* i = formula::namedIngredient(d, code);
+  const model::Ingredient* i = model::NamedIngredient(d, code);
   return i ? trimmed(i->Name) : std::string();
 }
 
@@ -236,7 +236,7 @@ IngRowView ingRow(const model::Data& d, const Work& w, const formula::Ing& g) {
 }
 
 NutRowView nutRow(const model::Data& d, const Work& w, const formula::Nut& n) {
-  const model::Nutrient* db = formula::namedNutrient(d, n.Code);
+  const model::Nutrient* db = model::NamedNutrient(d, n.Code);
   NutRowView row{.Code = n.Code,
                  .Name = shownName(w, n.Name, formula::nutName(d, n.Code)),
                  .Unit = db ? trimmed(db->Unit) : std::string(),
@@ -258,9 +258,9 @@ NutRowView nutRow(const model::Data& d, const Work& w, const formula::Nut& n) {
 ModelRowView modelRow(const model::Data& d, const model::Model& m) {
   ModelRowView row{.Slot = m.Slot, .Name = trimmed(m.Name), .Code = trimmed(m.Code), .Market = m.Rate};
   for (std::int64_t c : m.IngSel)
-    if (formula::namedIngredient(d, c)) ++row.Ings;
+    if (model::NamedIngredient(d, c)) ++row.Ings;
   for (std::int64_t c : m.NutSel)
-    if (formula::namedNutrient(d, c)) ++row.Nuts;
+    if (model::NamedNutrient(d, c)) ++row.Nuts;
   for (const model::Ratio& r : m.Ratios)
     if (r.Use) ++row.Ratios;
   row.LastSaved = m.LastSaved;
@@ -448,7 +448,7 @@ Result<FormView> selectRow(App& app, const SelectRequest& r) {
   if (r.Kind == Rows::kNut) {
     auto row = lastWith(w.Nuts);
     if (r.On && row == w.Nuts.end()) {
-      if (!formula::namedNutrient(d, r.Code)) return Unexpected(MsgError("Please select a nutrient"));
+      if (!model::NamedNutrient(d, r.Code)) return Unexpected(MsgError("Please select a nutrient"));
       w.Nuts.push_back(formula::Nut{.Code = r.Code});
     } else if (!r.On && row != w.Nuts.end()) {
       w.Nuts.erase(row);
@@ -456,7 +456,7 @@ Result<FormView> selectRow(App& app, const SelectRequest& r) {
   } else {
     auto row = lastWith(w.Ings);
     if (r.On && row == w.Ings.end()) {
-      if (!formula::namedIngredient(d, r.Code)) return Unexpected(MsgError("Please select an ingredient"));
+      if (!model::NamedIngredient(d, r.Code)) return Unexpected(MsgError("Please select an ingredient"));
       formula::Ing g{.Code = r.Code, .Rate = model::RatePerKg(d, r.Code)};
       if (const model::Model* m = model::ModelOf(d, d.CurrentPlant, w.Model)) {
         if (auto lim = m->IngLimits.find(r.Code); lim != m->IngLimits.end()) {
@@ -485,11 +485,11 @@ Result<std::vector<ChoiceView>> choices(App& app, const ChoicesQuery& q) {
   std::vector<ChoiceView> out;
   if (nut) {
     for (std::int64_t code : model::NutrientOrder(d))
-      if (const model::Nutrient* n = formula::namedNutrient(d, code))
+      if (const model::Nutrient* n = model::NamedNutrient(d, code))
         out.push_back({code, trimmed(n->Name), n->Category, has(w.Nuts, code)});
   } else {
     for (std::int64_t code : model::IngredientOrder(d))
-      if (const model::Ingredient* g = formula::namedIngredient(d, code))
+      if (const model::Ingredient* g = model::NamedIngredient(d, code))
         out.push_back({code, trimmed(g->Name), g->Category, has(w.Ings, code)});
   }
   return out;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,24 @@ void Fields(const formula::Driver& r, F&& f, Wire) {
   f("name", r.Name, kAlways);
   f("max", r.Max, kAlways);
   f("saving", r.Saving, kAlways);
+}
+inline std::span<const Word<formula::ViolationKind>> Words(formula::ViolationKind, Wire) {
+  using enum formula::ViolationKind;
+  static constexpr Word<formula::ViolationKind> kWords[] = {
+      {kMin, "min"}, {kMax, "max"}, {kRatio, "ratio"}, {kTotal, "total"}};
+  return kWords;
+}
+inline std::span<const Word<formula::Lever>> Words(formula::Lever, Wire) {
+  using enum formula::Lever;
+  static constexpr Word<formula::Lever> kWords[] = {{kMax, "max"}, {kMin, "min"}, {kAdd, "add"}};
+  return kWords;
+}
+inline std::span<const Word<formula::Verdict>> Words(formula::Verdict, Wire) {
+  using enum formula::Verdict;
+  static constexpr Word<formula::Verdict> kWords[] = {{kFeasible, "feasible"}, {kMeets, "meets"},
+                                                      {kTied, "tied"},         {kNoFix, "nofix"},
+                                                      {kCannot, "cannot"},     {kNoLimit, "nolimit"}};
+  return kWords;
 }
 template <class F>
 void Fields(const formula::Violation& r, F&& f, Wire) {

@@ -1,5 +1,8 @@
 // The frame's own endpoints: ping, quit and the close request.
 #include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "server/api_frame.h"
@@ -15,16 +18,30 @@ std::int64_t nowNanos() {
       .count();
 }
 
-Result<Json> ping(App& app) {
+// What a ping answers while the data file is watched for other devices'
+// changes.
+struct PingView {
+  std::int64_t DataVersion = 0;
+  bool PlantChanged = false;
+  std::string Message;  // with PlantChanged
+};
+
+template <class F> void Fields(const PingView& r, F&& f, Wire) {
+  f("dataVersion", r.DataVersion, kAlways);
+  f("plantChanged", r.PlantChanged, kOmitEmpty);
+  f("message", r.Message, kOmitEmpty);
+}
+
+// Null when nothing is watched.
+Result<std::optional<PingView>> ping(App& app) {
   app.lastPing.store(nowNanos());
-  if (!app.watch) return Json();
-  Json out = Json::object();
-  out["dataVersion"] = app.dataVersion.load();
+  if (!app.watch) return std::nullopt;
+  PingView v{.DataVersion = app.dataVersion.load()};
   if (app.stale) {
-    out["plantChanged"] = true;
-    out["message"] = plantChangedText(app);
+    v.PlantChanged = true;
+    v.Message = plantChangedText(app);
   }
-  return out;
+  return v;
 }
 
 Result<Json> closeRequest(App& app) {

@@ -140,9 +140,9 @@ Result<Json> call(App& app, const Route& route, Request& r) {
 }
 
 Status gate(const App& app, std::string_view route) {
-  static constexpr std::string_view kAlways[] = {"POST /api/ping", "POST /api/quit", "GET /api/session",
+  static constexpr std::string_view kOpen[] = {"POST /api/ping", "POST /api/quit", "GET /api/session",
                                                  "POST /api/close-request"};
-  for (auto a : kAlways)
+  for (auto a : kOpen)
     if (route == a) return {};
   if (route.starts_with("POST /api/login") || !app.d || app.loggedIn) return {};
   return Unexpected(MsgError("Please Login First"));
