@@ -326,7 +326,7 @@ server::Options serverOptions(const std::string& dataPath) {
   }
   keepOnDevice(setting);
   std::string folderData = join(join(setting, "ZARN DATA"), "ZARN Data.zarn");
-  if (Status s = server::CheckDataFile(folderData); !s) {
+  if (Status s = store::CheckDataFile(folderData); !s) {
     Log("ZARN FOLDER " + setting + ": the data cannot be used now: " + s.error().Text);
     o.note = "ZARN could not open the data of its ZARN FOLDER:\n" + winFolderName(setting) + "\n(" +
              s.error().Text +

@@ -13,7 +13,7 @@
 #include "server/api_session.h"
 #include "server/api_starter.h"
 #include "server/device_plant.h"
-#include "server/password.h"
+#include "store/password.h"
 #include "server/persist.h"
 #include "store/files.h"
 #include "store/paths.h"
@@ -214,7 +214,7 @@ namespace {
 
 bool loginOK(const App& app, const std::string& user, const std::string& password) {
   const model::Settings& s = app.d->Settings;
-  return (s.LoginUser.empty() || s.LoginUser == user) && passwordMatches(s.Password, password);
+  return (s.LoginUser.empty() || s.LoginUser == user) && store::passwordMatches(s.Password, password);
 }
 
 std::string nameOf(const App& app, const std::string& path) {
@@ -457,7 +457,7 @@ Result<Json> homeGo(App& app, const ButtonRequest& r) {
 }
 
 Result<CorrectView> dbLock(App& app, const PasswordCheck& r) {
-  bool correct = passwordMatches(app.d->Settings.Password, r.Password);
+  bool correct = store::passwordMatches(app.d->Settings.Password, r.Password);
   if (r.Check) return CorrectView{correct};
   if (!correct) return Unexpected(MsgError("Please Enter Correct Password"));
   app.dbOpen = true;
@@ -511,7 +511,7 @@ Result<OkView> loginChange(App& app, const LoginRequest& r) {
 }
 
 Result<OkView> loginForgot(App& app, const AdminRequest& r) {
-  if (!adminAccepted(app.adminFile, r.Admin)) return Unexpected(MsgError("Please Enter Correct Information"));
+  if (!store::adminAccepted(app.adminFile, r.Admin)) return Unexpected(MsgError("Please Enter Correct Information"));
   app.pwChange = true;
   return OkView{};
 }
@@ -523,7 +523,7 @@ Result<Json> loginPassword(App& app, const NewPasswordRequest& r) {
   }
   if (!app.pwChange) return Unexpected(MsgError("Please Enter Correct Username and Password First"));
   if (r.New != r.Confirm) return Unexpected(MsgError("Please Enter Same Password"));
-  auto digest = digestPassword(r.New);
+  auto digest = store::digestPassword(r.New);
   if (!digest) return Unexpected(digest.error());
   app.d->Settings.Password = *digest;
   app.pwChange = false;

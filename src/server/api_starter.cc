@@ -3,7 +3,7 @@
 #include "model/format.h"
 #include "model/repair.h"
 #include "server/api_starter.h"
-#include "server/password.h"
+#include "store/password.h"
 #include "server/persist.h"
 #include "store/files.h"
 
@@ -44,7 +44,7 @@ Result<OkView> starter(App& app) {
   if (!d->Import) d->Import = model::ImportInfo{.File = "ZARN starter data"};
   d->Import->When = store::localStamp(':');
   for (model::Plant& p : d->Plants) p.ID = model::newPlantID();
-  if (auto s = securePassword(*d); !s) return Unexpected(MsgError("The starter data of ZARN could not be read (" + s.error().Text + ")."));
+  if (auto s = store::securePassword(*d); !s) return Unexpected(MsgError("The starter data of ZARN could not be read (" + s.error().Text + ")."));
   app.d = std::make_unique<model::Data>(std::move(*d));
   clearWork(app);
   setFolders(app);

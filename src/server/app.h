@@ -19,6 +19,7 @@
 #include "model/data.h"
 #include "platform/platform.h"
 #include "server/http.h"
+#include "store/data_file.h"
 
 namespace zarn::server {
 
@@ -53,14 +54,6 @@ struct Options {
   std::string adminFile;
 };
 
-// Signature of the data file as last read or written.
-struct FileSig {
-  std::int64_t size = 0;
-  std::int64_t mod = 0;  // modification time, nanoseconds since 1970; 0 when unknown
-  std::string sum;       // SHA-256 of the bytes
-  std::optional<platform::FileID> info;
-};
-
 // The plant in use as last seen.
 struct PlantRef {
   std::int64_t n = 0;  // plant number from 1; 0 = none
@@ -86,7 +79,7 @@ struct App {
   std::atomic<std::int64_t> lastPing{0};
   bool fixedFolders = false;
   bool watch = false;
-  FileSig sig;
+  store::FileSig sig;
   std::atomic<std::int64_t> dataVersion{0};
   std::shared_ptr<FolderHooks> folders;
   std::string note;
@@ -120,11 +113,6 @@ struct App {
 // Saves the data (or keeps an unsaved copy when that fails) and closes the
 // HTTP server. Waits for requests in flight. Safe to call more than once.
 void Shutdown(App& app);
-
-// Checks that the data file at path can be read: waits up to 3 seconds for a
-// file that is still arriving. Fails with the reader's error, or with "its data
-// file (ZARN DATA › ZARN Data.zarn) is not there" when none came.
-[[nodiscard]] Status CheckDataFile(const std::string& path);
 
 // Drops whatever the screens have open: the formulation and every other work.
 void clearWork(App& app);

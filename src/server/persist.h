@@ -13,26 +13,14 @@
 #include "base/error.h"
 #include "model/data.h"
 #include "server/app.h"
+#include "store/data_file.h"
 #include "store/files.h"
 
 namespace zarn::server {
 
-// A data file as read: the data (null when there is no file) and its signature.
-struct ReadResult {
-  std::unique_ptr<model::Data> data;
-  FileSig sig;
-};
-
-// The signature of the file at path whose content is bytes.
-FileSig sigOf(const std::string& path, std::string_view bytes);
-
-// Reads and parses the data file. No file: no data and no error. A file that
-// is only a cloud placeholder is waited for up to 45 seconds.
-[[nodiscard]] Result<ReadResult> readDataFile(const std::string& path);
-
 // readDataFile; for a shared data file that is missing, tries again for up to
 // 3 seconds (another device may be writing it).
-[[nodiscard]] Result<ReadResult> readData(App& app, const std::string& path);
+[[nodiscard]] Result<store::ReadResult> readData(App& app, const std::string& path);
 
 // The first read of the data file. When the data file is missing but a whole
 // earlier version survives beside it (a temporary file of an unfinished save,

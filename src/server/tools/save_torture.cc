@@ -42,7 +42,7 @@ int run(const std::string& path) {
 }
 
 int check(const std::string& path) {
-  auto r = readDataFile(path);
+  auto r = store::readDataFile(path);
   if (!r) {
     std::fprintf(stderr, "save_torture: unreadable: %s\n", r.error().Text.c_str());
     return 1;

@@ -1,4 +1,4 @@
-#include "server/password.h"
+#include "store/password.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,7 +7,7 @@
 #include "base/crypto.h"
 #include "platform/platform.h"
 
-namespace zarn::server {
+namespace zarn::store {
 
 namespace {
 
@@ -75,4 +75,4 @@ bool adminAccepted(const std::string& settingsFile, std::string_view given) {
   return derived && ConstantTimeEqual(*derived, *key);
 }
 
-}  // namespace zarn::server
+}  // namespace zarn::store

@@ -1,7 +1,7 @@
 // The login password in its stored form, and the administrator password of
-// the forgotten-password path. Implementation details of the server module.
-#ifndef ZARN_SERVER_PASSWORD_H_
-#define ZARN_SERVER_PASSWORD_H_
+// the forgotten-password path.
+#ifndef ZARN_STORE_PASSWORD_H_
+#define ZARN_STORE_PASSWORD_H_
 
 #include <string>
 #include <string_view>
@@ -9,7 +9,7 @@
 #include "base/error.h"
 #include "model/data.h"
 
-namespace zarn::server {
+namespace zarn::store {
 
 // All-digit passwords lose their leading zeros ("007" is "7", "000" is "0");
 // any other text stays as it is.
@@ -35,6 +35,6 @@ bool passwordMatches(std::string_view stored, std::string_view given);
 // the file nothing is accepted.
 bool adminAccepted(const std::string& settingsFile, std::string_view given);
 
-}  // namespace zarn::server
+}  // namespace zarn::store
 
-#endif  // ZARN_SERVER_PASSWORD_H_
+#endif  // ZARN_STORE_PASSWORD_H_
