@@ -39,7 +39,7 @@ constexpr std::string_view kSortChoices[] = {"by Codes", "by Weight", "Alphabeti
 enum class Rows { kIng, kNut, kSetup, kOther };
 
 // The value an edit changes.
-enum class Target { kOther, kMin, kMax, kRate, kName, kRemarks, kBatch, kBag, kMarket };
+enum class EditField { kOther, kMin, kMax, kRate, kName, kRemarks, kBatch, kBag, kMarket };
 
 struct SlotRequest {
   std::int64_t Slot = 0;
@@ -48,7 +48,7 @@ struct SlotRequest {
 struct EditRequest {
   Rows Target = Rows::kOther;
   std::int64_t Code = 0;
-  server::Target Field = server::Target::kOther;
+  EditField Field = EditField::kOther;
   TextOrNumber Value;
 };
 
@@ -124,11 +124,11 @@ std::span<const Word<Rows>> Words(Rows, Wire) {
   return kWords;
 }
 
-std::span<const Word<Target>> Words(Target, Wire) {
-  static constexpr Word<Target> kWords[] = {
-      {Target::kMin, "min"},         {Target::kMax, "max"},     {Target::kRate, "rate"},
-      {Target::kName, "name"},       {Target::kRemarks, "remarks"}, {Target::kBatch, "batch"},
-      {Target::kBag, "bag"},         {Target::kMarket, "market"},
+std::span<const Word<EditField>> Words(EditField, Wire) {
+  using enum EditField;
+  static constexpr Word<EditField> kWords[] = {
+      {kMin, "min"},         {kMax, "max"},     {kRate, "rate"}, {kName, "name"},
+      {kRemarks, "remarks"}, {kBatch, "batch"}, {kBag, "bag"},   {kMarket, "market"},
   };
   return kWords;
 }
@@ -295,26 +295,26 @@ Result<std::string_view> edit(Work& w, const EditRequest& e) {
   if (e.Target == Rows::kIng || e.Target == Rows::kNut) {
     auto v = typed(e.Value.Text);
     if (!v) return Unexpected(MsgError(std::string(kNotNumber)));
-    bool limit = e.Field == Target::kMin || e.Field == Target::kMax;
+    bool limit = e.Field == EditField::kMin || e.Field == EditField::kMax;
     if (limit && *v && **v < 0)
       return Unexpected(MsgError("Minimum and maximum limits must be zero or greater, or blank."));
-    if (e.Target == Rows::kIng && e.Field == Target::kRate && *v && (**v < 0 || **v > 1e10))
+    if (e.Target == Rows::kIng && e.Field == EditField::kRate && *v && (**v < 0 || **v > 1e10))
       return Unexpected(MsgError("This rate is outside the usual 0 to 10,000,000,000 range."));
     bool found = false;
     if (e.Target == Rows::kIng) {
       for (formula::Ing& g : w.Ings) {
         if (g.Code != e.Code) continue;
         found = true;
-        if (e.Field == Target::kMin) g.Min = *v;
-        if (e.Field == Target::kMax) g.Max = *v;
-        if (e.Field == Target::kRate) g.Rate = *v;
+        if (e.Field == EditField::kMin) g.Min = *v;
+        if (e.Field == EditField::kMax) g.Max = *v;
+        if (e.Field == EditField::kRate) g.Rate = *v;
       }
     } else {
       for (formula::Nut& n : w.Nuts) {
         if (n.Code != e.Code) continue;
         found = true;
-        if (e.Field == Target::kMin) n.Min = *v;
-        if (e.Field == Target::kMax) n.Max = *v;
+        if (e.Field == EditField::kMin) n.Min = *v;
+        if (e.Field == EditField::kMax) n.Max = *v;
       }
     }
     if (!found)
@@ -322,18 +322,18 @@ Result<std::string_view> edit(Work& w, const EditRequest& e) {
     return kAccepted;
   }
   if (e.Target == Rows::kSetup) {
-    if (e.Field == Target::kName || e.Field == Target::kRemarks) {
-      (e.Field == Target::kName ? w.Name : w.Remarks) = e.Value.Text;
+    if (e.Field == EditField::kName || e.Field == EditField::kRemarks) {
+      (e.Field == EditField::kName ? w.Name : w.Remarks) = e.Value.Text;
       return kAccepted;
     }
-    if (e.Field == Target::kBatch || e.Field == Target::kBag || e.Field == Target::kMarket) {
+    if (e.Field == EditField::kBatch || e.Field == EditField::kBag || e.Field == EditField::kMarket) {
       auto v = typed(e.Value.Text);
       if (!v) return Unexpected(MsgError(std::string(kNotNumber)));
-      if (e.Field == Target::kMarket) {
+      if (e.Field == EditField::kMarket) {
         w.Market = *v;
         return "Market rate applied.";
       }
-      (e.Field == Target::kBatch ? w.Batch : w.Bag) = *v;
+      (e.Field == EditField::kBatch ? w.Batch : w.Bag) = *v;
       return "Weight applied. Select Formulate to update the solution.";
     }
   }
