@@ -200,12 +200,6 @@ double zero(const model::Number& n) { return n.value_or(0); }
 
 std::string trimmed(std::string_view s) { return std::string(model::Trim(s)); }
 
-std::string activeProfileName(const model::Data& d) {
-  std::int64_t p = d.ActiveProfile;
-  if (p < 1 || static_cast<std::size_t>(p) > d.Profiles.size()) return {};
-  return trimmed(d.Profiles[static_cast<std::size_t>(p - 1)].Name);
-}
-
 std::string ingName(const model::Data& d, std::int64_t code) {
   const model::Ingredient* i = model::NamedIngredient(d, code);
   return i ? trimmed(i->Name) : std::string();

@@ -196,6 +196,12 @@ std::string welcomeName(const App& app) {
 
 }  // namespace
 
+std::string activeProfileName(const model::Data& d) {
+  std::int64_t p = d.ActiveProfile;
+  if (p < 1 || static_cast<std::size_t>(p) > d.Profiles.size()) return {};
+  return std::string(model::Trim(d.Profiles[static_cast<std::size_t>(p - 1)].Name));
+}
+
 model::Currency currencyOf(const model::Data& d) {
   const model::PlantSettings& own = model::Own(d);
   const model::Currency* found = nullptr;
@@ -311,9 +317,6 @@ struct HomeView {
 struct CorrectView {
   bool Correct = false;
 };
-struct OkView {
-  bool Ok = true;
-};
 struct StateView {
   std::string State;  // "ok", "noBackup" or "missingBackup"
 };
@@ -359,7 +362,6 @@ template <class F> void Fields(const HomeView& r, F&& f, Wire) {
   f("backupName", r.BackupName, kOmitEmpty);
 }
 template <class F> void Fields(const CorrectView& r, F&& f, Wire) { f("correct", r.Correct, kAlways); }
-template <class F> void Fields(const OkView& r, F&& f, Wire) { f("ok", r.Ok, kAlways); }
 template <class F> void Fields(const StateView& r, F&& f, Wire) { f("state", r.State, kAlways); }
 template <class F> void Fields(const BackupView& r, F&& f, Wire) { f("backup", r.Backup, kAlways); }
 template <class F> void Fields(const MessageView& r, F&& f, Wire) { f("message", r.Message, kAlways); }
@@ -385,8 +387,7 @@ Result<HomeView> home(App& app) {
   const model::Data& d = *app.d;
   HomeView v{.Welcome = welcomeName(app), .Today = today()};
   v.Plant = std::string(model::Trim(model::PlantInUse(d).Name));
-  if (d.ActiveProfile >= 1 && static_cast<std::size_t>(d.ActiveProfile) <= d.Profiles.size())
-    v.Profile = std::string(model::Trim(d.Profiles[static_cast<std::size_t>(d.ActiveProfile - 1)].Name));
+  v.Profile = activeProfileName(d);
   v.PriceList = model::ListName(d);
   v.FeedStore = d.Settings.FeedStore;
   v.Backup = d.Settings.Backup;

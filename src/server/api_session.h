@@ -3,6 +3,7 @@
 #ifndef ZARN_SERVER_API_SESSION_H_
 #define ZARN_SERVER_API_SESSION_H_
 
+#include <string>
 #include <vector>
 
 #include "model/data.h"
@@ -13,6 +14,9 @@ namespace zarn::server {
 
 // The routes of the session, login and Home.
 std::vector<Route> SessionRoutes();
+
+// The trimmed name of the active profile; empty when there is none.
+std::string activeProfileName(const model::Data& d);
 
 // The currency of the plant in use (Pakistani rupee when it has none).
 model::Currency currencyOf(const model::Data& d);

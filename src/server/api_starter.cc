@@ -31,12 +31,6 @@ Result<model::Data> starterData(FileTree files) {
 
 namespace {
 
-struct OkView {
-  bool Ok = true;
-};
-
-template <class F> void Fields(const OkView& r, F&& f, Wire) { f("ok", r.Ok, kAlways); }
-
 Result<OkView> starter(App& app) {
   if (app.d) return Unexpected(MsgError("ZARN already has its data."));
   auto d = starterData(embedded::Starter());

@@ -155,6 +155,16 @@ template <WireRecord T>
   return out;
 }
 
+// The answer {"ok": true}.
+struct OkView {
+  bool Ok = true;
+};
+
+template <class F>
+void Fields(const OkView& r, F&& f, Wire) {
+  f("ok", r.Ok, kAlways);
+}
+
 template <class T>
 Json ToJson(const T& v);
 
