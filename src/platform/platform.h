@@ -105,6 +105,12 @@ std::optional<std::uint32_t> ReadAttributes(const std::string& path);
 // owner, read for others). Returns null when it cannot be opened.
 std::FILE* OpenAppend(const std::string& path);
 
+// The number of files this process may have open at once (its soft limit),
+// or nothing where the system sets no such number.
+std::optional<std::uint64_t> OpenFileLimit();
+// Sets that number, up to the hard limit; false when it cannot be set.
+bool SetOpenFileLimit(std::uint64_t n);
+
 // Wakes a thread blocked in WaitForInterrupt, as an interrupt would.
 void Interrupt();
 

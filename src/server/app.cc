@@ -44,7 +44,9 @@ Result<std::unique_ptr<App>> NewWith(Options opts) {
 }
 
 Result<std::string> Start(App& app, const std::string& address) {
-  auto s = Listen(address, routes(app));
+  HttpOptions o;
+  o.token = app.Token;
+  auto s = Listen(address, routes(app), std::move(o));
   if (!s) return Unexpected(s.error());
   app.srv = std::move(*s);
   return "http://" + ListenAddress(*app.srv) + "/?t=" + app.Token;

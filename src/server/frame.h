@@ -40,7 +40,7 @@ struct Route {
 
 // Routes from typed handlers. A handler takes the application and, when it
 // reads one, a request record: a GET route reads it from the query string, a
-// POST route from the body (after the guard, so a refused request is not read).
+// POST route from the body (after the guard).
 // A handler that takes the raw Request reads it itself.
 template <class V>
 Route Get(std::string path, Result<V> (*h)(App&), Need need = Need::kNothing);

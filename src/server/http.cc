@@ -4,13 +4,19 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include <chrono>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <limits>
-#include <list>
 #include <mutex>
 #include <optional>
+#include <map>
 #include <thread>
+#include <vector>
 
+#include "base/crypto.h"
 #include "base/log.h"
 
 namespace zarn::server {
@@ -19,34 +25,139 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr auto kHeaderTimeout = std::chrono::seconds(10);
+// What is read of a connection after its last answer, before it is closed.
+constexpr std::size_t kLingerBytes = 1024 * 1024;
+constexpr auto kLingerTime = std::chrono::seconds(2);
+// Connections answered 503 at one time; beyond this they are just closed.
+constexpr std::size_t kMaxRefusing = 64;
 
-// One accepted connection. Its socket lives on an io_context of its own that
-// only the connection's thread runs, so the thread can wait on reads with a
-// time limit and Close can reach it by posting to that context.
-struct Conn {
-  net::io_context ioc;
-  std::optional<beast::tcp_stream> stream;
-  std::thread thread;
-  bool done = false;  // guarded by HttpServer::mu
+// A request body that is counted and dropped: the body of a request that
+// carries no token is read past, never kept.
+struct DroppedBody {
+  using value_type = std::uint64_t;
+
+  struct reader {
+    value_type& n;
+    template <bool isRequest, class Fields>
+    reader(http::header<isRequest, Fields>&, value_type& v) : n(v) {}
+    void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
+    template <class Buffers>
+    std::size_t put(const Buffers& buffers, beast::error_code& ec) {
+      ec = {};
+      std::size_t k = net::buffer_size(buffers);
+      n += k;
+      return k;
+    }
+    void finish(beast::error_code& ec) { ec = {}; }
+  };
 };
+
+// Threads for the handlers: one is started whenever a request finds none
+// idle, so a handler that waits (for the application lock, for a dialog)
+// never keeps another request waiting for a thread. There are never more
+// than the requests in flight, that is the open connections.
+struct Workers {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<std::function<void()>> jobs;
+  std::vector<std::thread> threads;
+  std::size_t idle = 0;  // threads waiting for a job that no job has claimed
+  bool stopping = false;
+};
+
+void workLoop(Workers& w) {
+  std::unique_lock lock(w.mu);
+  for (;;) {
+    ++w.idle;
+    w.cv.wait(lock, [&] { return !w.jobs.empty() || w.stopping; });
+    if (w.stopping) return;
+    std::function<void()> job = std::move(w.jobs.front());
+    w.jobs.pop_front();
+    lock.unlock();
+    job();
+    job = nullptr;
+    lock.lock();
+  }
+}
+
+// Runs the job on an idle thread or a new one; false once the server stops.
+bool submit(Workers& w, std::function<void()> job) {
+  std::lock_guard lock(w.mu);
+  if (w.stopping) return false;
+  if (w.idle > 0) {
+    --w.idle;
+    w.jobs.push_back(std::move(job));
+    w.cv.notify_one();
+    return true;
+  }
+  w.threads.emplace_back([&w, job = std::move(job)]() mutable {
+    job();
+    job = nullptr;
+    workLoop(w);
+  });
+  return true;
+}
+
+struct Conn;
 
 }  // namespace
 
 struct HttpServer {
-  net::io_context ioc;  // runs the acceptor
-  tcp::acceptor acceptor{ioc};
-  std::thread acceptThread;
   HttpHandler handler;
+  HttpOptions options;
+  std::map<Conn*, std::weak_ptr<Conn>> conns;  // open connections; on the I/O thread only
+  std::size_t refusing = 0;
+  bool pausing = false;  // accepting paused after a failure
+  std::chrono::milliseconds pause{0};
+  std::atomic<std::size_t> open{0}, accepted{0}, refused{0}, acceptFailures{0};
+  net::io_context ioc;
+  tcp::acceptor acceptor{ioc};
+  net::steady_timer retry{ioc};
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> guard;
+  std::thread ioThread;
+  Workers workers;
   std::mutex mu;
-  std::list<std::shared_ptr<Conn>> conns;
-  bool closed = false;
+  bool closed = false;   // guarded by mu
+  bool closing = false;  // on the I/O thread
 };
 
 namespace {
+
+// One connection, driven on the I/O thread: headers, body, a handler on a
+// worker, the answer, and again while the client keeps the connection.
+struct Conn : std::enable_shared_from_this<Conn> {
+  HttpServer& s;
+  tcp::socket sock;
+  net::steady_timer timer;
+  std::uint64_t armed = 0;  // which time limit is current; see arm
+  bool timedOut = false;
+  bool closed = false;
+  bool refusing = false;  // answers 503 and closes
+  beast::flat_buffer buf;
+  std::optional<http::request_parser<http::empty_body>> head;
+  std::optional<http::request_parser<http::string_body>> kept;
+  std::optional<http::request_parser<DroppedBody>> dropped;
+  Clock::time_point bodyEnd;
+  Request req;
+  bool keepAlive = false;
+  bool isHead = false;
+  unsigned version = 11;
+  std::optional<http::response<http::string_body>> res;
+  std::optional<http::response<http::empty_body>> headRes;
+  std::array<char, 16384> sink{};
+  std::size_t drained = 0;
+
+  Conn(HttpServer& server, tcp::socket socket) : s(server), sock(std::move(socket)), timer(s.ioc) {}
+};
+
+using ConnPtr = std::shared_ptr<Conn>;
+
+void readHeader(const ConnPtr& c);
+void linger(const ConnPtr& c);
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -55,169 +166,302 @@ int hexValue(char c) {
   return -1;
 }
 
-// Runs one asynchronous operation on the connection's own context to its end.
-template <class Start>
-beast::error_code runOne(Conn& c, Start start) {
-  beast::error_code result = net::error::operation_aborted;
-  bool finished = false;
-  start([&](beast::error_code ec, std::size_t) {
-    result = ec;
-    finished = true;
-  });
-  c.ioc.restart();
-  while (!finished && c.ioc.run_one() > 0) {
-  }
-  return result;
-}
-
-void writeResponse(beast::tcp_stream& stream, const Response& r, bool head, bool keepAlive,
-                   unsigned version, beast::error_code& ec) {
-  if (head) {
-    http::response<http::empty_body> res{static_cast<http::status>(r.Status), version};
-    if (!r.ContentType.empty()) res.set(http::field::content_type, r.ContentType);
-    res.set(http::field::cache_control, "no-store");
-    res.content_length(r.Body.size());
-    res.keep_alive(keepAlive);
-    http::response_serializer<http::empty_body> sr{res};
-    sr.split(true);
-    http::write_header(stream, sr, ec);
-    return;
-  }
-  http::response<http::string_body> res{static_cast<http::status>(r.Status), version};
-  if (!r.ContentType.empty()) res.set(http::field::content_type, r.ContentType);
-  res.set(http::field::cache_control, "no-store");
-  res.body() = r.Body;
-  res.keep_alive(keepAlive);
-  res.prepare_payload();
-  http::write(stream, res, ec);
-}
-
-Response limitAnswer(std::string_view text) {
+Response limitAnswer(int status, std::string_view text) {
   Response r;
+  r.Status = status;
   r.ContentType = "application/json; charset=utf-8";
   r.Body = std::string("{\"ok\":false,\"error\":\"") + std::string(text) + "\"}\n";
   return r;
 }
 
-void serveConn(HttpServer& s, Conn& c) {
-  beast::flat_buffer buf;
-  beast::tcp_stream& stream = *c.stream;
-  for (;;) {
-    http::request_parser<http::string_body> parser;
-    parser.header_limit(kMaxHeaderBytes);
-    // The body's size is judged after the headers (and so the token) are
-    // known; see ReadBody.
-    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-    stream.expires_after(kHeaderTimeout);
-    beast::error_code ec = runOne(c, [&](auto done) {
-      http::async_read_header(stream, buf, parser, std::move(done));
-    });
-    if (ec == http::error::header_limit) {
-      Response r = limitAnswer("request header too large");
-      r.Status = 431;
-      writeResponse(stream, r, false, false, 11, ec);
-      break;
-    }
-    if (ec) break;  // closed, timed out or garbled: nothing to answer
-    stream.expires_never();
+// Starts the time limit of the next operation: when it passes, the operation
+// is cancelled and ends with timedOut set.
+// A limit that passed just as it was replaced may still run; it then finds
+// itself out of date and does nothing.
+void arm(const ConnPtr& c, Clock::duration d) {
+  c->timedOut = false;
+  std::uint64_t mine = ++c->armed;
+  c->timer.expires_after(d);
+  c->timer.async_wait([c, mine](beast::error_code ec) {
+    if (ec || mine != c->armed) return;  // cancelled or replaced
+    c->timedOut = true;
+    beast::error_code ignored;
+    c->sock.cancel(ignored);
+  });
+}
 
-    auto& hdr = parser.get();
-    Request req;
-    req.Method = std::string(hdr.method_string());
-    std::string_view target(hdr.target().data(), hdr.target().size());
-    std::string_view rawPath = target.substr(0, target.find('?'));
-    req.Path = PercentDecode(rawPath, false);
-    if (auto q = target.find('?'); q != std::string_view::npos) req.Query = ParseQuery(target.substr(q + 1));
-    if (auto it = hdr.find("X-ZARN-Token"); it != hdr.end()) req.Token = std::string(it->value());
+void disarm(const ConnPtr& c) {
+  ++c->armed;
+  c->timer.cancel();
+}
 
-    bool bodyRead = false;
-    bool bodyFailed = false;
-    req.ReadBody = [&]() -> Status {
-      if (bodyRead) return {};
-      bodyRead = true;
-      if (parser.content_length() && *parser.content_length() > kMaxBodyBytes) {
-        bodyFailed = true;
-        return Unexpected(Fail("request body too large"));
-      }
-      parser.body_limit(kMaxBodyBytes);
-      beast::error_code bec = runOne(c, [&](auto done) {
-        http::async_read(stream, buf, parser, std::move(done));
-      });
-      if (bec == http::error::body_limit) {
-        bodyFailed = true;
-        return Unexpected(Fail("request body too large"));
-      }
-      if (bec) {
-        bodyFailed = true;
-        return Unexpected(Fail(bec.message()));
-      }
-      req.Body = std::move(parser.get().body());
-      return {};
-    };
-
-    Response res = s.handler(req);
-    // A body left unread (a refused request) or cut short leaves the stream
-    // out of step, so such a connection is closed after the answer.
-    bool hasBody = parser.chunked() || (parser.content_length() && *parser.content_length() > 0);
-    bool keepAlive = hdr.keep_alive() && !bodyFailed && (bodyRead || !hasBody);
-    writeResponse(stream, res, hdr.method() == http::verb::head, keepAlive, hdr.version(), ec);
-    if (ec || !keepAlive) break;
-  }
-  // A lingering close: the answer is sent, then whatever the client is still
-  // sending (a refused body or header) is read and dropped for a moment, so
-  // that closing with unread data does not reset the connection and lose the
-  // answer on its way.
+void closeConn(const ConnPtr& c) {
+  if (c->closed) return;
+  c->closed = true;
+  disarm(c);
   beast::error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-  stream.expires_after(std::chrono::seconds(2));
-  std::size_t drained = 0;
-  char sink[16384];
-  while (drained < kMaxHeaderBytes * 16) {
-    std::size_t n = 0;
-    beast::error_code rec = runOne(c, [&](auto done) {
-      stream.async_read_some(net::buffer(sink), [&n, done = std::move(done)](beast::error_code e, std::size_t k) mutable {
-        n = k;
-        done(e, k);
-      });
-    });
-    if (rec) break;
-    drained += n;
+  c->sock.close(ignored);
+  c->s.conns.erase(c.get());
+  if (c->refusing)
+    --c->s.refusing;
+  else
+    --c->s.open;
+}
+
+void write(const ConnPtr& c, Response r) {
+  if (c->closed) return;
+  if (c->s.closing) {
+    closeConn(c);
+    return;
   }
-  stream.socket().close(ignored);
+  auto done = [c](beast::error_code ec, std::size_t) {
+    disarm(c);
+    c->res.reset();
+    c->headRes.reset();
+    if (ec) {
+      closeConn(c);
+    } else if (c->keepAlive) {
+      readHeader(c);
+    } else {
+      linger(c);
+    }
+  };
+  arm(c, c->s.options.limits.write);
+  auto fill = [&](auto& m) {
+    if (!r.ContentType.empty()) m.set(http::field::content_type, r.ContentType);
+    m.set(http::field::cache_control, "no-store");
+    m.keep_alive(c->keepAlive);
+  };
+  if (c->isHead) {
+    c->headRes.emplace(static_cast<http::status>(r.Status), c->version);
+    fill(*c->headRes);
+    c->headRes->content_length(r.Body.size());
+    http::async_write(c->sock, *c->headRes, std::move(done));
+    return;
+  }
+  c->res.emplace(static_cast<http::status>(r.Status), c->version);
+  fill(*c->res);
+  c->res->body() = std::move(r.Body);
+  c->res->prepare_payload();
+  http::async_write(c->sock, *c->res, std::move(done));
+}
+
+// An answer of the connection's own (a limit, a time-out) after which the
+// connection is closed.
+void answerAndClose(const ConnPtr& c, int status, std::string_view text) {
+  c->keepAlive = false;
+  write(c, limitAnswer(status, text));
+}
+
+// Runs the handler on a worker and sends its answer from the I/O thread.
+void dispatch(const ConnPtr& c) {
+  disarm(c);
+  bool started = submit(c->s.workers, [c] {
+    Response r;
+    try {
+      r = c->s.handler(c->req);
+    } catch (const std::exception& e) {
+      Log(std::string("server: ") + e.what());
+      r = limitAnswer(500, "program error");
+    } catch (...) {
+      Log("server: unknown failure");
+      r = limitAnswer(500, "program error");
+    }
+    net::post(c->s.ioc, [c, r = std::move(r)]() mutable { write(c, std::move(r)); });
+  });
+  if (!started) closeConn(c);
+}
+
+template <class Parser>
+void readBody(const ConnPtr& c, Parser& p) {
+  auto left = c->bodyEnd - Clock::now();
+  if (left <= Clock::duration::zero()) {
+    answerAndClose(c, 408, "the request did not arrive in time");
+    return;
+  }
+  arm(c, std::min<Clock::duration>(c->s.options.limits.gap, left));
+  http::async_read_some(c->sock, c->buf, p, [c, &p](beast::error_code ec, std::size_t) {
+    disarm(c);
+    if (ec && c->timedOut) {
+      answerAndClose(c, 408, "the request did not arrive in time");
+      return;
+    }
+    if (ec == http::error::body_limit) {
+      c->req.Received = Unexpected(Fail("request body too large"));
+      c->keepAlive = false;
+      dispatch(c);
+      return;
+    }
+    if (ec) {
+      closeConn(c);
+      return;
+    }
+    if (!p.is_done()) {
+      readBody(c, p);
+      return;
+    }
+    if constexpr (std::is_same_v<Parser, http::request_parser<http::string_body>>) {
+      c->req.Body = std::move(p.get().body());
+    } else {
+      c->req.Received = Unexpected(Fail("request body not read: no token"));
+    }
+    dispatch(c);
+  });
+}
+
+void onHeader(const ConnPtr& c, beast::error_code ec) {
+  disarm(c);
+  if (ec == http::error::header_limit) {
+    answerAndClose(c, 431, "request header too large");
+    return;
+  }
+  if (ec && c->timedOut) {
+    // A connection left idle is closed quietly; one that stopped half-way
+    // through its headers is told why.
+    if (c->buf.size() > 0)
+      answerAndClose(c, 408, "the request did not arrive in time");
+    else
+      closeConn(c);
+    return;
+  }
+  if (ec) {
+    // Closed by the client, or garbled: nothing to answer.
+    if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::operation_aborted)
+      closeConn(c);
+    else
+      linger(c);
+    return;
+  }
+  auto& hdr = c->head->get();
+  Request& req = c->req;
+  req.Method = std::string(hdr.method_string());
+  std::string_view target(hdr.target().data(), hdr.target().size());
+  req.Path = PercentDecode(target.substr(0, target.find('?')), false);
+  if (auto q = target.find('?'); q != std::string_view::npos) req.Query = ParseQuery(target.substr(q + 1));
+  if (auto it = hdr.find("X-ZARN-Token"); it != hdr.end()) req.Token = std::string(it->value());
+  c->isHead = hdr.method() == http::verb::head;
+  c->version = hdr.version();
+  c->keepAlive = hdr.keep_alive();
+
+  const HttpLimits& limits = c->s.options.limits;
+  if (c->head->is_done()) {
+    dispatch(c);
+    return;
+  }
+  if (c->head->content_length() && *c->head->content_length() > limits.bodyBytes) {
+    // Refused from its declared length, unread: the connection cannot be
+    // used again.
+    req.Received = Unexpected(Fail("request body too large"));
+    c->keepAlive = false;
+    dispatch(c);
+    return;
+  }
+  c->bodyEnd = Clock::now() + limits.body;
+  const std::string& token = c->s.options.token;
+  if (token.empty() || ConstantTimeEqual(req.Token, token)) {
+    c->kept.emplace(std::move(*c->head));
+    c->head.reset();
+    c->kept->body_limit(limits.bodyBytes);
+    readBody(c, *c->kept);
+  } else {
+    c->dropped.emplace(std::move(*c->head));
+    c->head.reset();
+    c->dropped->body_limit(limits.bodyBytes);
+    readBody(c, *c->dropped);
+  }
+}
+
+void readHeader(const ConnPtr& c) {
+  if (c->s.closing) {
+    closeConn(c);
+    return;
+  }
+  c->req = Request{};
+  c->kept.reset();
+  c->dropped.reset();
+  c->head.emplace();
+  c->head->header_limit(kMaxHeaderBytes);
+  // The body's size is judged once the headers are read.
+  c->head->body_limit(std::numeric_limits<std::uint64_t>::max());
+  arm(c, c->s.options.limits.header);
+  http::async_read_header(c->sock, c->buf, *c->head, [c](beast::error_code ec, std::size_t) { onHeader(c, ec); });
+}
+
+// A lingering close: the answer is sent, then whatever the client is still
+// sending (a refused body or header) is read and dropped for a moment, so
+// that closing with unread data does not reset the connection and lose the
+// answer on its way.
+void drain(const ConnPtr& c) {
+  c->sock.async_read_some(net::buffer(c->sink), [c](beast::error_code ec, std::size_t n) {
+    c->drained += n;
+    if (ec || c->drained >= kLingerBytes || c->s.closing) {
+      closeConn(c);
+      return;
+    }
+    drain(c);
+  });
+}
+
+void linger(const ConnPtr& c) {
+  if (c->closed) return;
+  beast::error_code ignored;
+  c->sock.shutdown(tcp::socket::shutdown_send, ignored);
+  c->drained = c->buf.size();
+  c->buf.clear();
+  arm(c, kLingerTime);
+  drain(c);
+}
+
+void acceptNext(HttpServer& s);
+
+// An accept failed: most often the process is out of descriptors. Accepting
+// pauses and is tried again, longer pauses while it keeps failing; the log
+// says so once and again when connections are taken again.
+void acceptFailed(HttpServer& s, beast::error_code ec) {
+  ++s.acceptFailures;
+  if (!s.pausing) {
+    Log("server: cannot take a connection now (" + ec.message() + "); trying again");
+    s.pausing = true;
+    s.pause = std::chrono::milliseconds(50);
+  } else {
+    s.pause = std::min(s.pause * 2, std::chrono::milliseconds(1000));
+  }
+  s.retry.expires_after(s.pause);
+  s.retry.async_wait([&s](beast::error_code wec) {
+    if (wec || s.closing) return;
+    acceptNext(s);
+  });
 }
 
 void acceptNext(HttpServer& s) {
-  auto c = std::make_shared<Conn>();
-  s.acceptor.async_accept(c->ioc, [&s, c](beast::error_code ec, tcp::socket sock) {
+  s.acceptor.async_accept([&s](beast::error_code ec, tcp::socket sock) {
+    if (s.closing || !s.acceptor.is_open()) return;
     if (ec) {
-      if (ec != net::error::operation_aborted) Log("server: " + ec.message());
-      if (!s.acceptor.is_open()) return;
-      acceptNext(s);
+      if (ec == net::error::operation_aborted) return;
+      acceptFailed(s, ec);
       return;
     }
-    {
-      std::lock_guard lock(s.mu);
-      if (s.closed) return;
-      // Forget connections whose threads have ended.
-      for (auto it = s.conns.begin(); it != s.conns.end();) {
-        if ((*it)->done) {
-          (*it)->thread.join();
-          it = s.conns.erase(it);
-        } else {
-          ++it;
-        }
+    if (s.pausing) {
+      Log("server: taking connections again");
+      s.pausing = false;
+    }
+    auto c = std::make_shared<Conn>(s, std::move(sock));
+    if (s.open >= s.options.limits.connections) {
+      ++s.refused;
+      if (s.refusing >= kMaxRefusing) {
+        beast::error_code ignored;
+        c->sock.close(ignored);
+      } else {
+        ++s.refusing;
+        c->refusing = true;
+        s.conns.emplace(c.get(), c);
+        answerAndClose(c, 503, "too many connections");
       }
-      c->stream.emplace(std::move(sock));
-      s.conns.push_back(c);
-      c->thread = std::thread([&s, c] {
-        try {
-          serveConn(s, *c);
-        } catch (const std::exception& e) {
-          Log(std::string("server: ") + e.what());
-        }
-        std::lock_guard done(s.mu);
-        c->done = true;
-      });
+    } else {
+      ++s.open;
+      ++s.accepted;
+      s.conns.emplace(c.get(), c);
+      readHeader(c);
     }
     acceptNext(s);
   });
@@ -263,7 +507,7 @@ std::multimap<std::string, std::string> ParseQuery(std::string_view query) {
   return out;
 }
 
-Result<HttpServerPtr> Listen(const std::string& address, HttpHandler handler) {
+Result<HttpServerPtr> Listen(const std::string& address, HttpHandler handler, HttpOptions options) {
   std::string host = "127.0.0.1", port = "0";
   if (!address.empty()) {
     std::size_t colon = address.rfind(':');
@@ -271,10 +515,13 @@ Result<HttpServerPtr> Listen(const std::string& address, HttpHandler handler) {
     host = address.substr(0, colon);
     port = address.substr(colon + 1);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    if (host.empty()) host = "0.0.0.0";
+    // Other programs on the network never reach the server unless a host
+    // is named on purpose.
+    if (host.empty()) host = "127.0.0.1";
   }
   HttpServerPtr s(new HttpServer());
   s->handler = std::move(handler);
+  s->options = std::move(options);
   beast::error_code ec;
   tcp::resolver resolver(s->ioc);
   auto results = resolver.resolve(host, port, tcp::resolver::passive | tcp::resolver::numeric_service, ec);
@@ -290,13 +537,20 @@ Result<HttpServerPtr> Listen(const std::string& address, HttpHandler handler) {
   if (!ec) s->acceptor.bind(ep, ec);
   if (!ec) s->acceptor.listen(net::socket_base::max_listen_connections, ec);
   if (ec) return Unexpected(Fail("listen tcp " + address + ": " + ec.message()));
+  s->guard.emplace(s->ioc.get_executor());
   acceptNext(*s);
   HttpServer* raw = s.get();
-  s->acceptThread = std::thread([raw] {
-    try {
-      raw->ioc.run();
-    } catch (const std::exception& e) {
-      Log(std::string("server: ") + e.what());
+  s->ioThread = std::thread([raw] {
+    // A failure escaping one connection's step is logged and serving goes on.
+    for (;;) {
+      try {
+        raw->ioc.run();
+        return;
+      } catch (const std::exception& e) {
+        Log(std::string("server: ") + e.what());
+      } catch (...) {
+        Log("server: unknown failure");
+      }
     }
   });
   return s;
@@ -311,6 +565,10 @@ std::string ListenAddress(const HttpServer& s) {
   return host + ":" + std::to_string(ep.port());
 }
 
+HttpCounts Counts(const HttpServer& s) {
+  return HttpCounts{s.open.load(), s.accepted.load(), s.refused.load(), s.acceptFailures.load()};
+}
+
 void HttpServerDeleter::operator()(HttpServer* s) const {
   Close(*s);
   delete s;
@@ -322,31 +580,35 @@ void Close(HttpServer& s) {
     if (s.closed) return;
     s.closed = true;
   }
+  // Every connection is closed at once, whatever it was waiting for.
   net::post(s.ioc, [&s] {
+    s.closing = true;
     beast::error_code ignored;
     s.acceptor.close(ignored);
+    s.retry.cancel();
+    for (auto& [raw, weak] : s.conns)
+      if (auto c = weak.lock()) c->sock.close(ignored);
   });
-  if (s.acceptThread.joinable()) s.acceptThread.join();
-  std::list<std::shared_ptr<Conn>> conns;
+  // The handlers still running finish; their answers find the connection
+  // closed. Requests that had not started are dropped on the I/O thread.
+  std::vector<std::thread> threads;
+  std::deque<std::function<void()>> queued;
   {
-    std::lock_guard lock(s.mu);
-    conns.swap(s.conns);
+    std::lock_guard lock(s.workers.mu);
+    s.workers.stopping = true;
+    threads.swap(s.workers.threads);
+    queued.swap(s.workers.jobs);
   }
-  for (auto& c : conns) {
-    // Runs on the connection's own thread when it next waits on its socket.
-    net::post(c->ioc, [c] {
-      beast::error_code ignored;
-      c->stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
-      c->stream->socket().close(ignored);
-    });
+  s.workers.cv.notify_all();
+  net::post(s.ioc, [queued = std::move(queued)] {});
+  for (auto& t : threads) {
+    if (t.get_id() == std::this_thread::get_id())
+      t.detach();  // a handler that closes the server cannot wait for itself
+    else
+      t.join();
   }
-  for (auto& c : conns) {
-    c->thread.join();
-    // A close posted after the thread had ended is still queued and holds the
-    // connection; running it now lets the connection go.
-    c->ioc.restart();
-    c->ioc.poll();
-  }
+  s.guard.reset();
+  if (s.ioThread.joinable()) s.ioThread.join();
 }
 
 }  // namespace zarn::server

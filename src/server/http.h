@@ -1,8 +1,11 @@
-// The HTTP layer under the frame: requests in, responses out, one thread per
-// connection. Implementation details of the server module.
+// The HTTP layer under the frame: requests in, responses out. One thread
+// carries every connection's reading and writing; handlers run on worker
+// threads, so a slow client never holds up another's request. Implementation
+// details of the server module.
 #ifndef ZARN_SERVER_HTTP_H_
 #define ZARN_SERVER_HTTP_H_
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -23,11 +26,10 @@ struct Request {
   std::string Path;    // the URL path, percent-decoded
   std::multimap<std::string, std::string> Query;
   std::string Token;  // the X-ZARN-Token header
-  std::string Body;   // filled by ReadBody
-
-  // Reads the body into Body. Fails when it is larger than kMaxBodyBytes or
-  // the connection breaks. Reading twice is harmless.
-  std::function<Status()> ReadBody;
+  std::string Body;   // the whole body, read before the handler runs
+  // Whether the body arrived whole: an error when it was larger than the
+  // limit, or when it was dropped unread because the token was wrong.
+  Status Received;
 
   // The first value of a query parameter, or empty.
   std::string Param(std::string_view key) const;
@@ -41,21 +43,57 @@ struct Response {
 
 using HttpHandler = std::function<Response(Request&)>;
 
+// How long a client may take and how many may be connected at once.
+struct HttpLimits {
+  // From the connection (or the previous answer) to the end of the headers.
+  std::chrono::milliseconds header{std::chrono::seconds(10)};
+  // From the end of the headers to the end of the body.
+  std::chrono::milliseconds body{std::chrono::seconds(30)};
+  // The longest pause between two pieces of a body.
+  std::chrono::milliseconds gap{std::chrono::seconds(10)};
+  // For the answer to be taken by the client.
+  std::chrono::milliseconds write{std::chrono::seconds(30)};
+  // Open connections; one more is answered 503 and closed.
+  std::size_t connections = 256;
+  std::size_t bodyBytes = kMaxBodyBytes;
+};
+
+struct HttpOptions {
+  HttpLimits limits;
+  // The body of a request whose X-ZARN-Token differs from this one is read
+  // and dropped, never kept. Empty: every body is kept.
+  std::string token;
+};
+
+// What the server has seen, for tests and the log.
+struct HttpCounts {
+  std::size_t open = 0;            // connections open now
+  std::size_t accepted = 0;        // connections taken since the start
+  std::size_t refused = 0;         // connections answered 503: too many open
+  std::size_t acceptFailures = 0;  // failed accepts (out of descriptors, ...)
+};
+
 struct HttpServer;
 struct HttpServerDeleter {
   void operator()(HttpServer* s) const;  // closes the server, then frees it
 };
 using HttpServerPtr = std::unique_ptr<HttpServer, HttpServerDeleter>;
 
-// Listens on host:port and serves every connection on a thread of its own.
-// Reading a request's headers may take at most 10 seconds.
-[[nodiscard]] Result<HttpServerPtr> Listen(const std::string& address,
-                                      HttpHandler handler);
+// Listens on host:port (an empty host is 127.0.0.1) and serves in the
+// background. Every request's body is read (or dropped, see HttpOptions)
+// before its handler runs, so the connection stays usable after any answer;
+// a client that does not keep within the limits gets an error and is closed.
+// An accept that fails (no descriptors left) is retried after a pause.
+[[nodiscard]] Result<HttpServerPtr> Listen(const std::string& address, HttpHandler handler,
+                                           HttpOptions options = {});
 
 // The actual listening address as host:port.
 std::string ListenAddress(const HttpServer& s);
 
-// Stops accepting, closes every connection and waits for their threads.
+HttpCounts Counts(const HttpServer& s);
+
+// Stops accepting, closes every connection at once and waits for the handlers
+// still running.
 void Close(HttpServer& s);
 
 // Splits a query string into its decoded keys and values.

@@ -217,7 +217,7 @@ TEST_F(ServerTest, OversizedRequestsAreRefused) {
                    {{"Content-Length", std::to_string(kMaxBodyBytes + 1)}});
   EXPECT_EQ(big.status, 200);
   EXPECT_EQ(big.json(), nlohmann::json::parse(R"({"ok":false,"error":"request body too large"})"));
-  // Without the token the body is never read.
+  // Without the token the body is never kept.
   Reply anon = send(http::verb::post, "/api/test/echo", "{}", nullptr,
                     {{"Content-Length", std::to_string(kMaxBodyBytes + 1)}});
   EXPECT_EQ(anon.status, 403);
@@ -226,6 +226,23 @@ TEST_F(ServerTest, OversizedRequestsAreRefused) {
   Reply header = send(http::verb::post, "/api/ping", "", &app_->Token, filler);
   EXPECT_EQ(header.status, 431);
   EXPECT_EQ(post("/api/ping").json()["ok"], true);
+}
+
+TEST_F(ServerTest, AStalledBodyHoldsUpNeitherPingNorShutdown) {
+  start();
+  net::io_context ioc;
+  tcp::socket stalled(ioc);
+  stalled.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(port_))));
+  std::string head = "POST /api/formulation/settings HTTP/1.1\r\nHost: x\r\nX-ZARN-Token: " + app_->Token +
+                     "\r\nContent-Length: 100\r\n\r\n{\"digits\":3,";
+  net::write(stalled, net::buffer(head));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(post("/api/ping").json()["ok"], true);
+  // Shutting down closes the stalled connection rather than waiting for it.
+  Shutdown(*app_);
+  char c;
+  beast::error_code ec;
+  stalled.read_some(net::buffer(&c, 1), ec);
+  EXPECT_TRUE(ec == net::error::eof || ec == net::error::connection_reset) << ec.message();
 }
 
 TEST_F(ServerTest, NewWithMakesTokenAndSaveTag) {

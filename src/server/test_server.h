@@ -88,7 +88,9 @@ class ServerTest : public ::testing::Test {
         {"GET", "/api/test/gated", [](App&, Request& r) -> Result<Json> { return Json(r.Param("x")); }},
         {"GET", "/api/test/store", [](App&, Request&) -> Result<Json> { return Json("ok"); }, Need::kStore},
     };
-    auto s = Listen("127.0.0.1:0", routes(*app_, std::move(extra)));
+    HttpOptions serving;
+    serving.token = app_->Token;
+    auto s = Listen("127.0.0.1:0", routes(*app_, std::move(extra)), std::move(serving));
     ASSERT_TRUE(s.has_value()) << s.error().Text;
     app_->srv = std::move(*s);
     std::string addr = ListenAddress(*app_->srv);

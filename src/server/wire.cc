@@ -29,7 +29,7 @@ Status wrongType(std::string_view key, const nlohmann::json& v, std::string_view
 }  // namespace
 
 Result<Body> readJSON(Request& r) {
-  if (auto s = r.ReadBody ? r.ReadBody() : Status{}; !s) return Unexpected(s.error());
+  if (!r.Received) return Unexpected(r.Received.error());
   if (r.Body.find_first_not_of(" \t\r\n") == std::string::npos) return Unexpected(Fail("EOF"));
   Body b;
   try {

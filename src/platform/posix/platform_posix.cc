@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,6 +144,20 @@ void WaitForInterrupt() {
   char c;
   while (read(interruptPipe[0], &c, 1) < 0 && errno == EINTR) {
   }
+}
+
+std::optional<std::uint64_t> OpenFileLimit() {
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::uint64_t>(r.rlim_cur);
+}
+
+bool SetOpenFileLimit(std::uint64_t n) {
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) != 0) return false;
+  r.rlim_cur = static_cast<rlim_t>(n);
+  if (r.rlim_max != RLIM_INFINITY && r.rlim_cur > r.rlim_max) r.rlim_cur = r.rlim_max;
+  return setrlimit(RLIMIT_NOFILE, &r) == 0;
 }
 
 void Interrupt() {

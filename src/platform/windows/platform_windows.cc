@@ -186,6 +186,11 @@ void WaitForInterrupt() {
   WaitForSingleObject(stopEvent(), INFINITE);
 }
 
+// Sockets and files have no per-process count to run out of here.
+std::optional<std::uint64_t> OpenFileLimit() { return std::nullopt; }
+
+bool SetOpenFileLimit(std::uint64_t) { return false; }
+
 void Interrupt() { SetEvent(stopEvent()); }
 
 Status OpenFolder(const std::string& folder) {
