@@ -110,10 +110,13 @@ InstanceLock ClaimInstance(std::uint32_t hash, const std::string& dataFolder) {
   std::snprintf(name, sizeof name, ".ZARN-%08x.lock", hash);
   std::string folder = InstanceLockFolder(dataFolder);
   std::string path = folder.empty() ? std::string(name) : folder + "/" + name;
-  // Read access is enough for flock, so another user who shares the data
-  // folder, and so the data file, is kept out by the same lock file; a link
-  // put in the lock file's place is not followed.
-  int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // The file is readable by all: another user who shares the data folder,
+  // and so the data file, may open someone else's lock file only for reading,
+  // which is enough for flock on local disks (network file systems want write
+  // access for an exclusive lock). A link put in its place is not followed.
+  constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(path.c_str(), O_RDWR | kFlags, 0644);
+  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | kFlags, 0644);
   if (fd < 0) return InstanceLock::kFailed;
   // The descriptor is left open on purpose: the lock lives as long as the process.
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock::kAcquired;
