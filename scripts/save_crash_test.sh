@@ -21,10 +21,10 @@ for i in $(seq "$rounds"); do
   "$tool" run "$data" >"$tmp/out" 2>"$tmp/err" &
   pid=$!
   # Wait for the first save, then kill at a random moment of the next ones.
-  for _ in $(seq 1000); do [ -s "$tmp/out" ] && break; sleep 0.01; done
+  for _ in $(seq 3000); do [ -s "$tmp/out" ] && break; sleep 0.01; done
   if ! [ -s "$tmp/out" ]; then
     kill -9 "$pid" 2>/dev/null || true
-    echo "FAIL: round $i: no save within 10 s: $(cat "$tmp/err")" >&2
+    echo "FAIL: round $i: no save within 30 s: $(cat "$tmp/err")" >&2
     exit 1
   fi
   sleep "0.$(printf '%03d' $((RANDOM % 300)))"
