@@ -146,12 +146,20 @@ std::uint32_t PathHash(std::string_view path) {
 }
 
 bool singleInstance(const std::string& dataPath) {
-  switch (platform::ClaimInstance(PathHash(dataPath))) {
+  switch (platform::ClaimInstance(PathHash(dataPath), parentOf(dataPath))) {
     case platform::InstanceLock::kHeldElsewhere:
-      platform::RaiseWindow("ZARN");
+      Log("start: ZARN is already open on " + dataPath + "; this start ends");
+      // The other window coming forward tells the user what happened; without
+      // one the user must be told in words.
+      if (!platform::RaiseWindow("ZARN"))
+        platform::ShowError("ZARN is already open on this data file:\n" + dataPath +
+                            "\n\nPlease use the ZARN that is open, or close it first.");
       return false;
-    case platform::InstanceLock::kAcquired:
     case platform::InstanceLock::kFailed:
+      // Better two copies than none; each save still keeps the other's data.
+      Log("start: the single-instance lock for " + dataPath + " could not be taken; ZARN starts anyway");
+      return true;
+    case platform::InstanceLock::kAcquired:
       return true;
   }
   return true;

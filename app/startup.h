@@ -42,7 +42,9 @@ std::string Usage();
 std::uint32_t PathHash(std::string_view path);
 
 // True when this process may go on: no other copy works on the data file. When
-// one does, its window is brought forward.
+// one does, a line is logged and its window is brought forward; when there is
+// no window to bring forward, an error message says that ZARN is already open
+// on this data file.
 bool singleInstance(const std::string& dataPath);
 
 // The default data file: "ZARN Data.zarn" in the program's folder, or, when

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "base/crypto.h"
+#include "base/log.h"
 #include "base/path.h"
 
 namespace zarn::startup {
@@ -62,6 +64,28 @@ TEST(SingleInstance, HashIsFNV1aOfTheLowerCasedPath) {
   // Letters beyond ASCII are folded too: the same folder typed in another case.
   EXPECT_EQ(PathHash("C:\\\xc3\x84RZTE\\\xd0\x9c\xd0\x98\xd0\xa0.zarn"),
             PathHash("c:\\\xc3\xa4rzte\\\xd0\xbc\xd0\xb8\xd1\x80.zarn"));
+}
+
+TEST(SingleInstance, ASecondStartOnTheSameDataFileIsToldAndLogged) {
+  fs::path root = fs::temp_directory_path() / ("zarn-instance-" + RandomHex(4).value_or("x"));
+  fs::create_directories(root / "ZARN DATA");
+  const std::string data = Utf8(root / "ZARN DATA" / "ZARN Data.zarn");
+  ASSERT_TRUE(SetupLog(Utf8(root / "ZARN DATA")));
+  EXPECT_TRUE(singleInstance(data));
+  // The lock is held per open file, so this process counts as the other copy.
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(singleInstance(data));
+  std::string shown = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(shown.find("ZARN is already open on this data file"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(data), std::string::npos) << shown;
+  // Another data file in the same folder is free.
+  EXPECT_TRUE(singleInstance(Utf8(root / "ZARN DATA" / "Other.zarn")));
+  SetupLog(Utf8(root / "no such folder"));  // back to the standard error stream
+  std::ifstream in(root / "ZARN DATA" / "ZARN.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find(" start: ZARN is already open on " + data), std::string::npos) << log.str();
+  fs::remove_all(root);
 }
 
 class FolderSettingTest : public ::testing::Test {

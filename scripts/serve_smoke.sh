@@ -84,8 +84,12 @@ grep -q "flag provided but not defined: -nosuchflag" "$tmp/flag.err" || fail "ba
 grep -q "Usage of zarn:" "$tmp/flag.err" || fail "bad flag usage"
 
 # Window mode (no -serve) claims the data file: a second start on the same
-# file, spelt in other letter case, ends at once with status 0.
+# file ends at once with status 0 and says why. The lock lives in the user's
+# runtime folder, where a start on the same file spelt in other letter case
+# finds it too.
+mkdir -p -m 700 "$tmp/run"
 mkdir -p "$tmp/MILL/ZARN DATA"
+export XDG_RUNTIME_DIR="$tmp/run"
 start win -data "$data"
 pidw=$pid
 set +e
@@ -93,7 +97,23 @@ timeout 10 "$bin" -data "$(echo "$data" | sed 's/mill/MILL/')" >"$tmp/win2.out" 
 status=$?
 set -e
 [ "$status" = 0 ] || fail "second window-mode start: status $status"
-[ ! -s "$tmp/win2.out" ] || fail "second window-mode start printed: $(cat "$tmp/win2.out")"
+grep -q "ZARN is already open on this data file" "$tmp/win2.out" ||
+  fail "second window-mode start printed: $(cat "$tmp/win2.out")"
+grep -q "start: ZARN is already open on " "$tmp/MILL/ZARN DATA/ZARN.log" || fail "second start not logged"
+kill -TERM "$pidw"
+waitgone "$pidw"; [ "$status" = 0 ] || fail "terminate: exit status $status"
+
+# Without a runtime folder the lock lies beside the data file.
+unset XDG_RUNTIME_DIR
+start win3 -data "$data"
+pidw=$pid
+set +e
+timeout 10 "$bin" -data "$data" >"$tmp/win4.out" 2>&1
+status=$?
+set -e
+[ "$status" = 0 ] || fail "second start without a runtime folder: status $status"
+grep -q "ZARN is already open on this data file" "$tmp/win4.out" ||
+  fail "second start without a runtime folder printed: $(cat "$tmp/win4.out")"
 kill -TERM "$pidw"
 waitgone "$pidw"; [ "$status" = 0 ] || fail "terminate: exit status $status"
 

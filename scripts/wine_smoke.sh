@@ -63,7 +63,8 @@ pid=""
 [ "$status" = 0 ] || fail "exit status $status"
 
 # Without -serve the data file is claimed through the named mutex: a second
-# start on the same file, spelt in other letter case, ends at once.
+# start on the same file, spelt in other letter case, ends at once (its
+# message box, with no display here, returns at once) and logs why.
 "$wine" "$exe" -data "$data" >"$tmp/out" 2>"$tmp/err" &
 pid=$!
 for _ in $(seq 300); do
@@ -78,6 +79,7 @@ status=$?
 set -e
 [ "$status" = 0 ] || fail "second start on the same data file: status $status"
 [ ! -s "$tmp/out2" ] || fail "second start on the same data file printed: $(cat "$tmp/out2")"
+grep -q "start: ZARN is already open on " "$tmp/mill/ZARN DATA/ZARN.log" || fail "second start not logged"
 token=${addr##*t=}
 base=${addr%%/\?t=*}
 curl -s -X POST -H "X-ZARN-Token: $token" "$base/api/quit" >/dev/null

@@ -57,6 +57,76 @@ TEST(Log, AppendsToTheFileInTheFolder) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(Log, LongMessagesAreCut) {
+  const std::string stamp = "2024/03/05 14:07:09 ";
+  const std::string e_acute = "\xc3\xa9";  // two bytes
+  const std::string ellipsis = "\xe2\x80\xa6";
+  std::string stack = "panic in /api/x: boom";
+  for (int i = 0; i < 64; ++i) stack += "\nframe " + std::to_string(i);
+  std::string many;
+  for (int i = 1; i <= 100; ++i) many += "line " + std::to_string(i) + (i < 100 ? "\n" : "");
+  std::string firstEighty;
+  for (int i = 1; i <= 80; ++i) firstEighty += "line " + std::to_string(i) + (i < 80 ? "\n" : "");
+  struct Case {
+    const char* name;
+    std::string message, want;
+  } cases[] = {
+      {"at the bound", std::string(500, 'a'), std::string(500, 'a')},
+      {"one byte over", std::string(501, 'a'), std::string(500, 'a') + ellipsis + " (501 bytes)"},
+      {"a 10 MB field", "login " + std::string(10'000'000, 'x'),
+       "login " + std::string(494, 'x') + ellipsis + " (10000006 bytes)"},
+      {"a character across the bound stays whole", std::string(499, 'a') + e_acute + "bc",
+       std::string(499, 'a') + ellipsis + " (503 bytes)"},
+      {"a character ending at the bound is kept", std::string(498, 'a') + e_acute + "bc",
+       std::string(498, 'a') + e_acute + ellipsis + " (502 bytes)"},
+      {"each line on its own", "head\n" + std::string(600, 'b') + "\ntail",
+       "head\n" + std::string(500, 'b') + ellipsis + " (600 bytes)\ntail"},
+      {"a call stack keeps its frames", stack + "\n", stack},
+      {"lines after the eightieth are counted", many, firstEighty + "\n" + ellipsis + " (20 more lines)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogLine(c.message, 2024, 3, 5, 14, 7, 9), stamp + c.want) << c.name;
+}
+
+TEST(Log, TheFileIsRotatedBeforeItGrowsTooLarge) {
+  namespace fs = std::filesystem;
+  auto dir = fs::temp_directory_path() / "zarn-log-rotate-test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  };
+  // A log that one more line takes past the bound; the size it had before
+  // this process opened it counts.
+  const std::string first(kLogFileBytes - 10, 'x');
+  std::ofstream(dir / "ZARN.log", std::ios::binary) << first;
+  ASSERT_TRUE(SetupLog(Utf8(dir)));
+  Log("save: after the first rotation");
+  EXPECT_EQ(read(dir / "ZARN.log.1"), first);
+  std::string now = read(dir / "ZARN.log");
+  EXPECT_NE(now.find(" save: after the first rotation\n"), std::string::npos);
+  EXPECT_LT(now.size(), 100u);
+  // Lines that fit go on into the same file.
+  Log("save: still the same file");
+  EXPECT_NE(read(dir / "ZARN.log").find("save: still the same file"), std::string::npos);
+  // The next rotation replaces the old file: one is kept, not more.
+  const std::string second(kLogFileBytes - 10, 'y');
+  std::ofstream(dir / "ZARN.log", std::ios::binary) << second;
+  ASSERT_TRUE(SetupLog(Utf8(dir)));
+  Log("save: after the second rotation");
+  EXPECT_EQ(read(dir / "ZARN.log.1"), second);
+  EXPECT_NE(read(dir / "ZARN.log").find("save: after the second rotation"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "ZARN.log.2"));
+  // Lines written by this process count too, not only the size at the start.
+  for (std::uintmax_t written = 0; written < kLogFileBytes; written += 420) Log(std::string(400, 'z'));
+  EXPECT_LE(fs::file_size(dir / "ZARN.log"), kLogFileBytes);
+  EXPECT_EQ(read(dir / "ZARN.log.1").find('y'), std::string::npos) << "the third rotation replaced the second";
+  EXPECT_FALSE(SetupLog(Utf8(dir / "missing-folder")));
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zarn
 

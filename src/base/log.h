@@ -2,10 +2,21 @@
 #ifndef ZARN_BASE_LOG_H_
 #define ZARN_BASE_LOG_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace zarn {
+
+// Before "ZARN.log" would grow beyond this size it becomes "ZARN.log.1"
+// (replacing the one before) and a new "ZARN.log" is begun.
+inline constexpr std::uintmax_t kLogFileBytes = 4u << 20;
+
+// Bounds of one logged message: each of its lines is cut to at most
+// kLogLineBytes bytes, and lines after the first kLogLines are left out.
+inline constexpr std::size_t kLogLineBytes = 500;
+inline constexpr std::size_t kLogLines = 80;
 
 // Points the log at "ZARN.log" in the folder, appending to it and creating it
 // when missing. When the file cannot be opened, lines go to stderr and the
@@ -17,7 +28,10 @@ bool SetupLog(const std::string& folder);
 void Log(std::string_view message);
 
 // The line Log would write for the message at the given moment, without the
-// line feed.
+// line feed. A line of the message longer than kLogLineBytes is cut at the
+// last whole UTF-8 character that fits and ends in "… (<n> bytes)", n being
+// its length before the cut; lines beyond kLogLines give way to one line
+// "… (<n> more lines)".
 std::string LogLine(std::string_view message, int year, int month, int day, int hour, int minute,
                     int second);
 

@@ -62,10 +62,17 @@ bool FolderWritable(const std::string& folder);
 // Result of claiming the single-instance lock of a data file.
 enum class InstanceLock { kAcquired, kHeldElsewhere, kFailed };
 
+// The folder that holds the single-instance lock file: the user's runtime
+// folder ($XDG_RUNTIME_DIR) when it is a folder of this user that nobody else
+// may change, else the data file's folder. Windows keeps no lock file: empty.
+std::string InstanceLockFolder(const std::string& dataFolder);
+
 // Claims the process-wide lock named by the 32-bit hash of a data path. The lock
-// lives until the process ends. POSIX: an advisory lock on a lock file in the
-// temporary folder; Windows: the named mutex "Local\ZARN-<hash>".
-InstanceLock ClaimInstance(std::uint32_t hash);
+// lives until the process ends. POSIX: an advisory lock on the file
+// ".ZARN-<hash>.lock" in InstanceLockFolder(dataFolder), held per open file,
+// so a second claim from this process is refused too; Windows: the named
+// mutex "Local\ZARN-<hash>", which is per user session.
+InstanceLock ClaimInstance(std::uint32_t hash, const std::string& dataFolder);
 
 // Restores and brings forward the top-level window with exactly this title.
 // Returns false when there is no such window.

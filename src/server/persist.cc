@@ -24,17 +24,18 @@ namespace zarn::server {
 namespace fs = std::filesystem;
 using store::Clean;
 using store::FileSig;
-using store::ReadResult;
-using store::modNanos;
-using store::readDataFile;
-using store::sigOf;
-using store::survivor;
+using store::fileStamp;
 using store::FolderOf;
 using store::Join;
-using store::SamePath;
-using store::fileStamp;
+using store::KeptVersion;
+using store::linkTarget;
+using store::modNanos;
 using store::moveNew;
+using store::readDataFile;
+using store::ReadResult;
 using store::renameRetry;
+using store::SamePath;
+using store::sigOf;
 using store::writeNew;
 
 namespace {
@@ -63,8 +64,114 @@ bool newerFormat(std::string_view bytes) {
 // Puts a moved data file back when the data file is missing at this moment.
 void putBack(App& app, const std::string& from) {
   if (from.empty() || exists(app.DataPath)) return;
-  if (Status s = renameRetry(from, app.DataPath); !s)
+  if (Status s = renameRetry(from, linkTarget(app.DataPath)); !s)
     Log("save: the data file could not be put back from " + from + " (" + s.error().Text + ")");
+}
+
+// A temporary file belongs to its save until the rename. Another process on
+// the same data file (a second one in serve mode, or ZARN on another device
+// whose files a cloud drive brings here) may be between its write and its
+// rename at any moment, with a tag of its own. Its file is then seconds old at
+// most: every write renews its time and the rename follows the flush at once.
+// A temporary file untouched for a minute is one that a killed save left.
+constexpr std::chrono::seconds kStaleTemporary = std::chrono::minutes(1);
+
+// How many kept copies a message names one by one.
+constexpr std::size_t kNamedCopies = 5;
+
+// A save stamp "2024-03-05 14:07:09" as a file-name stamp "05-03-2024 14-07-09".
+std::string fileStampOf(const std::string& saved) {
+  return saved.substr(8, 2) + "-" + saved.substr(5, 2) + "-" + saved.substr(0, 4) + " " + saved.substr(11, 2) + "-" +
+         saved.substr(14, 2) + "-" + saved.substr(17, 2);
+}
+
+std::string savedText(const KeptVersion& k) { return k.saved.empty() ? std::string() : " (saved " + k.saved + ")"; }
+
+// The newest whole version taken in place of a missing data file, and the
+// others found beside it.
+struct Recovery {
+  KeptVersion from;
+  std::vector<KeptVersion> others;
+};
+
+// Makes the data file from the newest whole version beside it, when there is
+// one. Nothing is overwritten: a data file that appeared meanwhile fails.
+Result<std::optional<Recovery>> recover(App& app) {
+  std::string target = linkTarget(app.DataPath);
+  std::vector<KeptVersion> found = store::survivors(target);
+  if (found.empty()) return std::nullopt;
+  Recovery rec{found.front(), std::vector<KeptVersion>(found.begin() + 1, found.end())};
+  auto bytes = platform::ReadFile(rec.from.path);
+  if (!bytes) return Unexpected(bytes.error());
+  if (Status s = platform::CreateFileExclusive(target, *bytes); !s) return Unexpected(s.error());
+  // A temporary file taken lives on as the data file; a ".bak" taken stays
+  // what it is, the version before.
+  if (rec.from.path != target + ".bak") {
+    std::error_code ec;
+    fs::remove(FsPath(rec.from.path), ec);
+  }
+  return rec;
+}
+
+// Moves the versions not taken into the backup folder, where the next save
+// cannot overwrite them, and tells the user which version was taken and where
+// the others went.
+void noteRecovery(App& app, const Recovery& rec) {
+  Log("data: the data file was missing; ZARN went on with " + rec.from.path + savedText(rec.from));
+  std::string folder = backupFolder(app);
+  std::vector<std::string> moved, left;
+  for (const KeptVersion& o : rec.others) {
+    std::string name =
+        o.saved.empty() ? "ZARN Data earlier copy " + fileStamp() : "ZARN Data saved " + fileStampOf(o.saved);
+    auto to = moveNew(o.path, folder, name, ".zarn");
+    if (to) {
+      Log("data: the earlier version " + o.path + savedText(o) + " is kept as " + *to);
+      moved.push_back(Utf8(FsPath(*to).filename()));
+    } else {
+      Log("data: the earlier version " + o.path + " could not be moved to " + folder + " (" + to.error().Text + ")");
+      left.push_back(o.path);
+    }
+  }
+  auto list = [](const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size() && i < kNamedCopies; ++i) out += "\n" + names[i];
+    if (names.size() > kNamedCopies)
+      out += "\n\xe2\x80\xa6 and " + std::to_string(names.size() - kNamedCopies) + " more";
+    return out;
+  };
+  std::string msg =
+      "ZARN did not find its data file and went on with the copy it had kept:\n" + rec.from.path + savedText(rec.from);
+  if (!moved.empty()) msg += "\n\nIt was the newest copy; the older ones are kept in " + folder + ":" + list(moved);
+  if (!left.empty()) msg += "\n\nThese older copies could not be moved and stay where they are:" + list(left);
+  msg += "\n\nPlease check that your latest changes are there.";
+  app.note = app.note.empty() ? msg : app.note + "\n\n" + msg;
+}
+
+// A data file that reads but does not parse, beside a whole ".bak": the
+// refusal says where the copy is and how to use it. The damaged file is left
+// alone; only the user can tell what it still holds.
+Error withBackupHint(const App& app, Error e) {
+  if (e.Is(ErrorKind::kNewerVersion)) return e;
+  std::string target = linkTarget(app.DataPath);
+  auto bytes = platform::ReadFile(target);
+  if (!bytes) return e;
+  if (auto d = model::Unmarshal(*bytes); d || d.error().Is(ErrorKind::kNewerVersion)) return e;
+  auto bak = store::wholeBackup(target);
+  if (!bak) return e;
+  e.Text += "\n\nA whole copy of the data" + (bak->saved.empty() ? std::string() : " from " + bak->saved) +
+            " is kept as " + bak->path + ": to use it, rename or move the damaged file, rename the copy to \"" +
+            Utf8(FsPath(target).filename()) + "\" and open ZARN again.";
+  return e;
+}
+
+// The error of a temporary file that cannot be written, in words a person can
+// act on when the folder refuses changes; the system's words go to the log.
+Error writeError(const std::string& folder, Error e) {
+  Log("save: " + e.Text);
+  if (platform::FolderWritable(folder)) return e;
+  return MsgError("ZARN cannot save its data: the folder " + folder +
+                  " does not allow changes (permission denied).\n\nPlease allow changes to that folder, or move "
+                  "the ZARN folder to a place where you may save (such as Documents), and try again.");
 }
 
 }  // namespace
@@ -98,18 +205,16 @@ Result<store::ReadResult> readData(App& app, const std::string& path) {
 
 Status load(App& app) {
   auto r = readData(app, app.DataPath);
-  if (!r) return Unexpected(r.error());
+  if (!r) return Unexpected(withBackupHint(app, r.error()));
+  std::optional<Recovery> recovered;
   if (!r->data && !sharedPath(app, app.DataPath)) {
     // A missing data file beside a whole earlier version is a save that was
-    // cut short (or a file removed by hand): start from that version rather
-    // than from nothing, which a later save would make final.
-    if (auto found = survivor(app.DataPath)) {
-      const auto& [from, bytes] = *found;
-      if (Status s = platform::CreateFileExclusive(app.DataPath, bytes); !s) return s;
-      Log("data: the data file was missing; ZARN went on with " + from);
-      std::string msg = "ZARN did not find its data file and went on with the copy it had kept:\n" + from +
-                        "\n\nPlease check that your latest changes are there.";
-      app.note = app.note.empty() ? msg : app.note + "\n\n" + msg;
+    // cut short (or a file removed by hand): start from the newest such
+    // version rather than from nothing, which a later save would make final.
+    auto rec = recover(app);
+    if (!rec) return Unexpected(rec.error());
+    if (*rec) {
+      recovered = std::move(**rec);
       r = readDataFile(app.DataPath);
       if (!r) return Unexpected(r.error());
     }
@@ -124,6 +229,7 @@ Status load(App& app) {
     setFolders(app);
     app.dbOpen = false;
   }
+  if (recovered) noteRecovery(app, *recovered);
   return {};
 }
 
@@ -222,7 +328,7 @@ Result<std::string> keepOtherDevice(App& app) {
   if (!changed) {
     const std::string why = changed.error().Text;
     for (const std::string& folder : folders) {
-      auto moved = moveNew(app.DataPath, folder, name, ".zarn");
+      auto moved = moveNew(linkTarget(app.DataPath), folder, name, ".zarn");
       if (!moved && moved.error().Is(ErrorKind::kNotFound)) return std::string();
       if (moved) {
         Log("data: the data file was changed on another device and cannot be read now (" + why +
@@ -270,31 +376,38 @@ Status save(App& app) {
     if (!k) return Unexpected(k.error());
     kept = *k;
   }
-  std::string tmp = app.DataPath + "." + (app.saveTag.empty() ? std::string("save") : app.saveTag) + ".tmp";
+  // A data file that is a link stays one: the new version replaces the file
+  // that the link names, with its temporary file and ".bak" beside it.
+  const std::string target = linkTarget(app.DataPath);
+  const std::string folder = Utf8(FsPath(target).parent_path());
+  const std::string tmp = store::temporaryPath(target, app.saveTag.empty() ? std::string("save") : app.saveTag);
   std::error_code ec;
   // The new version is whole on the disk before it takes the data file's
   // place, so a crash or a power cut leaves the old file or the new one.
   if (Status s = platform::WriteFileSync(tmp, *bytes); !s) {
     fs::remove(FsPath(tmp), ec);
     putBack(app, kept);
-    return s;
+    return Unexpected(writeError(folder, s.error()));
   }
   // The previous version stays as ".bak" through a second name of the same
   // file (or a copy), so the data file is replaced in one rename and there is
   // no moment without a whole data file.
-  std::string bak = app.DataPath + ".bak";
-  if (exists(app.DataPath)) {
+  std::string bak = target + ".bak";
+  if (exists(target)) {
     fs::remove(FsPath(bak), ec);
-    fs::create_hard_link(FsPath(app.DataPath), FsPath(bak), ec);
-    if (ec) fs::copy_file(FsPath(app.DataPath), FsPath(bak), fs::copy_options::overwrite_existing, ec);
+    fs::create_hard_link(FsPath(target), FsPath(bak), ec);
+    if (ec) fs::copy_file(FsPath(target), FsPath(bak), fs::copy_options::overwrite_existing, ec);
   }
-  if (Status s = renameRetry(tmp, app.DataPath); !s) {
+  if (Status s = renameRetry(tmp, target); !s) {
     fs::remove(FsPath(tmp), ec);
     putBack(app, kept);
     return s;
   }
-  (void)platform::SyncFolder(app.BaseDir);
+  (void)platform::SyncFolder(folder);
   recordSig(app, sigOf(app.DataPath, *bytes));
+  auto stale = store::removeStaleTemporaries(target, kStaleTemporary);
+  if (!stale.empty())
+    Log("save: removed " + std::to_string(stale.size()) + " temporary files of earlier saves that did not finish");
   return {};
 }
 

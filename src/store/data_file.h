@@ -3,6 +3,7 @@
 #ifndef ZARN_STORE_DATA_FILE_H_
 #define ZARN_STORE_DATA_FILE_H_
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "model/data.h"
@@ -45,10 +47,36 @@ FileSig sigOf(const std::string& path, std::string_view bytes);
 // file (ZARN DATA › ZARN Data.zarn) is not there" when none came.
 [[nodiscard]] Status CheckDataFile(const std::string& path);
 
-// The newest whole version beside a missing data file: a temporary file of a
-// save that did not finish, or the ".bak". Answers its path and bytes, or
-// nothing.
-std::optional<std::pair<std::string, std::string>> survivor(const std::string& dataPath);
+// The file that path names once symbolic links are followed; path itself
+// when it is no link. The target need not exist. Saving writes here, so that
+// a linked data file stays a link.
+std::string linkTarget(const std::string& dataPath);
+
+// The temporary file of a save with the given tag: "<data path>.<tag>.tmp".
+std::string temporaryPath(const std::string& dataPath, const std::string& tag);
+
+// True when name is the name of a temporary file of a save of the data file
+// called dataName ("<dataName>.<tag>.tmp" with a tag that is not empty).
+bool isTemporaryOf(std::string_view name, std::string_view dataName);
+
+// A whole version of the data kept beside the data file.
+struct KeptVersion {
+  std::string path;
+  std::string saved;     // its own save stamp, "YYYY-MM-DD HH:MM:SS"; empty when it has none
+  std::int64_t mod = 0;  // modification time, nanoseconds since 1970
+};
+
+// The ".bak" beside the data file when it reads as data; nothing otherwise.
+std::optional<KeptVersion> wholeBackup(const std::string& dataPath);
+
+// Every whole version beside a data file: the temporary files of saves that
+// did not finish and the ".bak", those that read as data, newest first: by
+// their save stamp, then by modification time. Empty when there is none.
+std::vector<KeptVersion> survivors(const std::string& dataPath);
+
+// Removes the temporary files of saves beside the data file that were last
+// changed at least minAge ago. Answers the paths removed.
+std::vector<std::string> removeStaleTemporaries(const std::string& dataPath, std::chrono::seconds minAge);
 
 // The modification time of p in nanoseconds since 1970; 0 with ec set when it
 // cannot be read.

@@ -89,16 +89,37 @@ std::string_view PathSeparator() { return "/"; }
 
 bool FolderWritable(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
-InstanceLock ClaimInstance(std::uint32_t hash) {
+namespace {
+
+// A folder that only this user may change: a folder itself (not a link to
+// one), owned by this user, writable by neither group nor others.
+bool privateFolder(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || path.front() != '/' || lstat(path.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+std::string InstanceLockFolder(const std::string& dataFolder) {
+  std::string runtime = envOr("XDG_RUNTIME_DIR");
+  return privateFolder(runtime) ? runtime : dataFolder;
+}
+
+InstanceLock ClaimInstance(std::uint32_t hash, const std::string& dataFolder) {
   char name[64];
-  std::snprintf(name, sizeof name, "ZARN-%08x.lock", hash);
-  std::error_code ec;
-  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) dir = "/tmp";
-  std::string path = (dir / name).string();
-  // The descriptor is left open on purpose: the lock lives as long as the process.
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  std::snprintf(name, sizeof name, ".ZARN-%08x.lock", hash);
+  std::string folder = InstanceLockFolder(dataFolder);
+  std::string path = folder.empty() ? std::string(name) : folder + "/" + name;
+  // The file is readable by all: another user who shares the data folder,
+  // and so the data file, may open someone else's lock file only for reading,
+  // which is enough for flock on local disks (network file systems want write
+  // access for an exclusive lock). A link put in its place is not followed.
+  constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(path.c_str(), O_RDWR | kFlags, 0644);
+  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | kFlags, 0644);
   if (fd < 0) return InstanceLock::kFailed;
+  // The descriptor is left open on purpose: the lock lives as long as the process.
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock::kAcquired;
   int err = errno;
   close(fd);

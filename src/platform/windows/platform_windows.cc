@@ -151,7 +151,10 @@ bool FolderWritable(const std::string& folder) {
   return true;
 }
 
-InstanceLock ClaimInstance(std::uint32_t hash) {
+// The lock is a named mutex of this user's session, not a file.
+std::string InstanceLockFolder(const std::string&) { return {}; }
+
+InstanceLock ClaimInstance(std::uint32_t hash, const std::string&) {
   wchar_t name[32];
   swprintf(name, 32, L"Local\\ZARN-%08x", hash);
   // The handle is never closed: the mutex lives as long as the process.
