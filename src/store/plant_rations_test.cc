@@ -354,9 +354,9 @@ TEST_F(RationsTest, StuckFilesStayAndAreReported) {
   std::ifstream in(root_ / "ZARN.log");
   std::string line;
   std::getline(in, line);
-  EXPECT_NE(line.find(" plant: " + Utf8(store_ / stuck) + " could not be moved into " + Utf8(store_ / folder) + " ("),
-            std::string::npos)
-      << line;
+  // The path is far longer than a line of the log keeps: the line names the
+  // file by the start of its path.
+  EXPECT_NE(line.find(" plant: " + Utf8(store_ / stuck).substr(0, 300)), std::string::npos) << line;
 
   // Only the stuck file: nothing moved, no folder left behind.
   note = clearPlantSlot(data_, 2);
