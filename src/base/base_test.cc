@@ -145,6 +145,20 @@ TEST(Sha256, MatchesKnownDigests) {
   };
   EXPECT_EQ(hex(Sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(hex(Sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Hex(Sha512("abc")),
+            "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+            "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
+  EXPECT_EQ(Sha512("").size(), 64u);
+}
+
+TEST(Base64, EncodesTheStandardVectors) {
+  // RFC 4648, section 10, plus bytes that use the last two letters of the alphabet.
+  const struct {
+    std::string raw, b64;
+  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
+               {std::string("\0\0", 2), "AAA="}};
+  for (const auto& c : cases) EXPECT_EQ(Base64(c.raw), c.b64) << Hex(c.raw);
 }
 
 }  // namespace

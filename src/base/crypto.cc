@@ -80,4 +80,36 @@ std::string Sha256(std::string_view bytes) {
   return out;
 }
 
+std::string Sha512(std::string_view bytes) {
+  initCrypto();
+  std::string out(64, '\0');
+  gcry_md_hash_buffer(GCRY_MD_SHA512, out.data(), bytes.data(), bytes.size());
+  return out;
+}
+
+std::string Base64(std::string_view raw) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((raw.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= raw.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(raw[i]) << 16 | static_cast<unsigned char>(raw[i + 1]) << 8 |
+                 static_cast<unsigned char>(raw[i + 2]);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  std::size_t rest = raw.size() - i;
+  if (rest > 0) {
+    unsigned v = static_cast<unsigned char>(raw[i]) << 16;
+    if (rest == 2) v |= static_cast<unsigned char>(raw[i + 1]) << 8;
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
 }  // namespace zarn

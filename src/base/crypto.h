@@ -17,6 +17,13 @@ namespace zarn {
 // The SHA-256 digest of the bytes (32 raw bytes).
 std::string Sha256(std::string_view bytes);
 
+// The SHA-512 digest of the bytes (64 raw bytes).
+std::string Sha512(std::string_view bytes);
+
+// The standard Base64 form (RFC 4648 alphabet, "=" padding, no line breaks)
+// of raw bytes.
+std::string Base64(std::string_view raw);
+
 // PBKDF2 with HMAC-SHA-256: keyLen raw bytes derived from the password and the
 // salt in the given number of iterations.
 [[nodiscard]] Result<std::string> Pbkdf2Sha256(std::string_view password, std::string_view salt,
