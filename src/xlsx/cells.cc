@@ -64,12 +64,25 @@ std::string escape(std::string_view s, bool dropNonCharacters) {
     std::size_t start = i;
     char32_t cp = NextCodePoint(s, i);
     switch (cp) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case '"': out += "&quot;"; continue;
-      case '\t': case '\n': case '\r': out += static_cast<char>(cp); continue;
-      default: break;
+      case '&':
+        out += "&amp;";
+        continue;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '"':
+        out += "&quot;";
+        continue;
+      case '\t':
+      case '\n':
+      case '\r':
+        out += static_cast<char>(cp);
+        continue;
+      default:
+        break;
     }
     if (cp < 32) continue;
     if (dropNonCharacters && (cp == 0xFFFE || cp == 0xFFFF)) continue;
@@ -141,8 +154,7 @@ std::string FormatGeneral(double x) {
   if (x == 0) return "0";
   std::string general = toChars(x, std::chars_format::general, 15);
   double mag = std::fabs(x);
-  if (general.find('e') != std::string::npos && mag < 1e15 && mag >= 1e-9)
-    return toChars(x, std::chars_format::fixed);
+  if (general.find('e') != std::string::npos && mag < 1e15 && mag >= 1e-9) return toChars(x, std::chars_format::fixed);
   return general;
 }
 

@@ -13,8 +13,8 @@ TEST(Columns, LettersAndNumbersAreBijectiveBase26) {
   const struct {
     std::int64_t n;
     const char* letters;
-  } cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {28, "AB"}, {52, "AZ"}, {53, "BA"},
-               {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}, {18278, "ZZZ"}};
+  } cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"},   {28, "AB"},     {52, "AZ"},
+               {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}, {18278, "ZZZ"}};
   for (const auto& c : cases) {
     EXPECT_EQ(ColLetters(c.n), c.letters) << c.n;
     EXPECT_EQ(ColNumber(c.letters), c.n) << c.letters;
@@ -34,9 +34,15 @@ TEST(ParseRef, ReadsValidReferences) {
   const struct {
     const char* ref;
     std::int64_t row, col;
-  } cases[] = {{"A1", 1, 1},          {"$B$12", 12, 2},          {"b12", 12, 2},   {"B$12", 12, 2},
-               {"$AA3", 3, 27},       {"B012", 12, 2},           {"XFD1048576", 1048576, 16384},
-               {"xfd1", 1, 16384},    {"A1048576", 1048576, 1}};
+  } cases[] = {{"A1", 1, 1},
+               {"$B$12", 12, 2},
+               {"b12", 12, 2},
+               {"B$12", 12, 2},
+               {"$AA3", 3, 27},
+               {"B012", 12, 2},
+               {"XFD1048576", 1048576, 16384},
+               {"xfd1", 1, 16384},
+               {"A1048576", 1048576, 1}};
   for (const auto& c : cases) {
     auto r = ParseRef(c.ref);
     ASSERT_TRUE(r.has_value()) << c.ref;
@@ -46,9 +52,26 @@ TEST(ParseRef, ReadsValidReferences) {
 }
 
 TEST(ParseRef, RefusesInvalidReferences) {
-  const std::string bad[] = {"", "12", "B", "B0", "$", "$B$", "B-1", "B+1", "B1.0", "B 1", " B1", "1B",
-                             "B1C", "XFE1", "A1048577", "ZZZZ1", "A00", "A" + std::string(30, '9'),
-                             std::string(30, 'Z') + "1", std::string(14, 'A') + "1",
+  const std::string bad[] = {"",
+                             "12",
+                             "B",
+                             "B0",
+                             "$",
+                             "$B$",
+                             "B-1",
+                             "B+1",
+                             "B1.0",
+                             "B 1",
+                             " B1",
+                             "1B",
+                             "B1C",
+                             "XFE1",
+                             "A1048577",
+                             "ZZZZ1",
+                             "A00",
+                             "A" + std::string(30, '9'),
+                             std::string(30, 'Z') + "1",
+                             std::string(14, 'A') + "1",
                              "A18446744073709551617",  // 2^64 + 1, wraps to 1 in 64 bits
                              "Ä1"};
   for (const auto& r : bad) EXPECT_FALSE(ParseRef(r).has_value()) << r;
@@ -58,8 +81,12 @@ TEST(ParseRange, OrdersCornersAndTakesSingleCells) {
   const struct {
     const char* range;
     std::int64_t r1, c1, r2, c2;
-  } cases[] = {{"D5:B2", 2, 2, 5, 4},     {"A1", 1, 1, 1, 1},   {"B2:D5", 2, 2, 5, 4},
-               {"B5:D2", 2, 2, 5, 4},     {"$A$1:$C$3", 1, 1, 3, 3}, {"A1:B2:Z99", 1, 1, 2, 2},
+  } cases[] = {{"D5:B2", 2, 2, 5, 4},
+               {"A1", 1, 1, 1, 1},
+               {"B2:D5", 2, 2, 5, 4},
+               {"B5:D2", 2, 2, 5, 4},
+               {"$A$1:$C$3", 1, 1, 3, 3},
+               {"A1:B2:Z99", 1, 1, 2, 2},
                {"A1:XFD1048576", 1, 1, 1048576, 16384}};
   for (const auto& c : cases) {
     auto r = ParseRange(c.range);
@@ -118,8 +145,8 @@ TEST(NumberTexts, ShortestAnd17DigitFormsReadBack) {
   EXPECT_EQ(ShortestNumber(-0.25), "-0.25");
   EXPECT_EQ(ShortestNumber(std::numeric_limits<double>::infinity()), "INF");
   EXPECT_EQ(Number17(std::numeric_limits<double>::quiet_NaN()), "NaN");
-  for (double x : {0.1, 1.0 / 3, 2.0 / 3, 1e-300, 5e-324, 1.7976931348623157e308, -123456.789, 1e-7, 0.0,
-                   123456789012345678.0}) {
+  for (double x :
+       {0.1, 1.0 / 3, 2.0 / 3, 1e-300, 5e-324, 1.7976931348623157e308, -123456.789, 1e-7, 0.0, 123456789012345678.0}) {
     EXPECT_EQ(ParseNumber(ShortestNumber(x)), x) << ShortestNumber(x);
     EXPECT_EQ(ParseNumber(Number17(x)), x) << Number17(x);
     if (x == 1.7976931348623157e308) continue;  // 15 digits round it beyond the largest double
@@ -134,13 +161,22 @@ TEST(ParseNumber, ReadsTrimmedDecimalsOnly) {
   const struct {
     const char* text;
     double x;
-  } good[] = {{"12", 12},       {"00123", 123},   {" 1.5 ", 1.5},  {"\t-0.25\n", -0.25}, {"+3", 3},
-              {".5", 0.5},      {"5.", 5},        {"1E3", 1000},   {"1e-3", 0.001},     {"-1e+2", -100},
-              {"1e-400", 0},    {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-                                 "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-                                 "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-                                 "000000000000000000000000000000000000000000000000000000000000000000000000000000001",
-                                 0},
+  } good[] = {{"12", 12},
+              {"00123", 123},
+              {" 1.5 ", 1.5},
+              {"\t-0.25\n", -0.25},
+              {"+3", 3},
+              {".5", 0.5},
+              {"5.", 5},
+              {"1E3", 1000},
+              {"1e-3", 0.001},
+              {"-1e+2", -100},
+              {"1e-400", 0},
+              {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+               "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+               "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+               "000000000000000000000000000000000000000000000000000000000000000000000000000000001",
+               0},
               {"1.7976931348623157e308", 1.7976931348623157e308}};
   for (const auto& c : good) {
     auto v = ParseNumber(c.text);
@@ -148,9 +184,11 @@ TEST(ParseNumber, ReadsTrimmedDecimalsOnly) {
     EXPECT_EQ(*v, c.x) << c.text;
   }
   EXPECT_TRUE(std::signbit(*ParseNumber("-1e-400")));
-  const std::string bad[] = {"", "  ", "abc", "1e400", "-1e400", "1e", "1e+", "1.2.3", "12abc", "1 2",
-                             "inf", "-inf", "INF", "Infinity", "nan", "NaN", "0x10", "--1", "+-1", "+", ".",
-                             "1,5", "2e308", "1" + std::string(400, '0'), "#DIV/0!", "TRUE"};
+  const std::string bad[] = {"",        "  ",       "abc",   "1e400", "-1e400", "1e",
+                             "1e+",     "1.2.3",    "12abc", "1 2",   "inf",    "-inf",
+                             "INF",     "Infinity", "nan",   "NaN",   "0x10",   "--1",
+                             "+-1",     "+",        ".",     "1,5",   "2e308",  "1" + std::string(400, '0'),
+                             "#DIV/0!", "TRUE"};
   for (const auto& t : bad) EXPECT_FALSE(ParseNumber(t).has_value()) << t;
 }
 
@@ -162,18 +200,27 @@ TEST(Escaping, EscapesMarkupAndDropsWhatXmlCannotHold) {
       {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e'f", "a&amp;b&lt;c&gt;d&quot;e'f"},
       {"&amp;", "&amp;amp;", "&amp;amp;"},
       {"line\nbreak\ttab\rcr", "line\nbreak\ttab\rcr", "line\nbreak\ttab\rcr"},
-      {"a\x01" "b\x1f" "c\x0b" "d\x7f", "abcd\x7f", "abcd\x7f"},
+      {"a\x01"
+       "b\x1f"
+       "c\x0b"
+       "d\x7f",
+       "abcd\x7f", "abcd\x7f"},
       {std::string("a\0b", 3), "ab", "ab"},
-      {"\xEF\xBF\xBE|\xEF\xBF\xBF", "|", "\xEF\xBF\xBE|\xEF\xBF\xBF"},                // U+FFFE, U+FFFF
-      {"\xEF\xBF\xBD", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},                               // U+FFFD kept
+      {"\xEF\xBF\xBE|\xEF\xBF\xBF", "|", "\xEF\xBF\xBE|\xEF\xBF\xBF"},  // U+FFFE, U+FFFF
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},                 // U+FFFD kept
       {"Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x90\x84", "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x90\x84",
-       "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x90\x84"},                           // ü ß € cow
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b"},                         // stray byte
-      {"\xC3", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},                                       // cut sequence
-      {"\xC3<", "\xEF\xBF\xBD&lt;", "\xEF\xBF\xBD&lt;"},                              // cut before ASCII
-      {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong NUL
-      {"\xED\xA0\x80", std::string(3, '?'), ""},                                      // surrogate, below
-      {"\xF4\x90\x80\x80", std::string(4, '?'), ""},                                  // above U+10FFFF
+       "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x90\x84"},  // ü ß € cow
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},                                                                 // stray byte
+      {"\xC3", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},                              // cut sequence
+      {"\xC3<", "\xEF\xBF\xBD&lt;", "\xEF\xBF\xBD&lt;"},                     // cut before ASCII
+      {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong NUL
+      {"\xED\xA0\x80", std::string(3, '?'), ""},                             // surrogate, below
+      {"\xF4\x90\x80\x80", std::string(4, '?'), ""},                         // above U+10FFFF
   };
   const std::string fffd = "\xEF\xBF\xBD";
   for (const auto& c : cases) {
