@@ -4,7 +4,9 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,6 +284,22 @@ TEST(ZipTest, DataDescriptors) {
     ASSERT_TRUE(content) << r.Name << ": " << content.error().Text;
     EXPECT_EQ(*content, r.Content);
   }
+}
+
+// A package from another writer that streams its output, so that data
+// descriptors follow the data and the local headers hold zeros.
+TEST(ZipTest, ReadsAnotherWritersStreamedPackage) {
+  std::ifstream in(ZARN_SOURCE_DIR "/fuzz/corpus/zip/streamed.zip", std::ios::binary);
+  ASSERT_TRUE(in);
+  Result<ZipReader> zip = OpenZip(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  ASSERT_TRUE(zip) << zip.error().Text;
+  EXPECT_EQ(Entries(*zip), (std::vector<std::string>{"xl/workbook.xml", "stored.txt"}));
+  Result<std::string> workbook = ReadEntry(*zip, "xl/workbook.xml");
+  ASSERT_TRUE(workbook) << workbook.error().Text;
+  EXPECT_EQ(*workbook, "<workbook><sheets><sheet name=\"S\"/></sheets></workbook>");
+  Result<std::string> text = ReadEntry(*zip, "stored.txt");
+  ASSERT_TRUE(text) << text.error().Text;
+  EXPECT_EQ(*text, "plain text");
 }
 
 TEST(ZipTest, HostilePackages) {
