@@ -8,6 +8,21 @@ set(_zarn_fuzz_dir ${PROJECT_SOURCE_DIR}/fuzz)
 add_executable(zip_fuzz_seeds ${_zarn_fuzz_dir}/zip_seeds.cc)
 target_link_libraries(zip_fuzz_seeds PRIVATE zarn_xlsx zarn_warnings)
 
+# Another reader checks what the writer makes: Python's zipfile opens the
+# seeds written into the build folder and checks every entry's CRC-32.
+find_program(ZARN_PYTHON3 python3)
+if(ZARN_TESTS AND ZARN_PYTHON3)
+  set(_zarn_zip_out ${CMAKE_CURRENT_BINARY_DIR}/zip_seeds)
+  file(MAKE_DIRECTORY ${_zarn_zip_out})
+  add_test(NAME zip_write_seeds COMMAND zip_fuzz_seeds ${_zarn_zip_out})
+  set_tests_properties(zip_write_seeds PROPERTIES FIXTURES_SETUP zip_seeds)
+  add_test(NAME zip_python_reads
+    COMMAND ${ZARN_PYTHON3} -c
+      "import glob,sys,zipfile\nfs=sorted(glob.glob(sys.argv[1]+'/*.zip'))\nassert len(fs)>=3,fs\nfor f in fs:\n  z=zipfile.ZipFile(f)\n  assert z.testzip() is None,f\n  [z.read(n) for n in z.namelist()]\n  print(f,z.namelist())"
+      ${_zarn_zip_out})
+  set_tests_properties(zip_python_reads PROPERTIES FIXTURES_REQUIRED zip_seeds)
+endif()
+
 if(ZARN_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16)
   add_executable(zip_read_fuzz ${_zarn_fuzz_dir}/zip_read_fuzz.cc)
   target_compile_options(zip_read_fuzz PRIVATE -fsanitize=fuzzer)

@@ -284,7 +284,7 @@ Status AddEntry(ZipWriter& zip, std::string_view name, std::string_view bytes, Z
   }
   // Everything up to the end record must stay addressable with 32 bits.
   std::uint64_t after = std::uint64_t{zip.Out.size()} + kLocalFixed + name.size() + data.size() +
-                        zip.Central.size() + kCentralFixed + name.size();
+                        zip.Central.size() + kCentralFixed + name.size() + kEndFixed;
   if (after >= kMax) return Unexpected(fail("the package would reach 4 GiB"));
 
   auto crc = static_cast<std::uint32_t>(

@@ -75,9 +75,10 @@ struct ZipWriter {
   std::unordered_set<std::string> Names;
 };
 
-// Appends an entry. Fails, leaving the writer as it was, on an empty name or
-// one longer than 65535 bytes, a name already added, a time out of range, a
-// 65536th entry, or a package that would reach 4 GiB.
+// Appends an entry, its name stored as given. Fails, leaving the writer as it
+// was, on a name that is empty (or only "/") or longer than 65535 bytes, a
+// name already added (a leading "/" ignored, as a reader ignores it), a time
+// out of range, a 65536th entry, or a package that would reach 4 GiB.
 [[nodiscard]] Status AddEntry(ZipWriter& zip, std::string_view name, std::string_view bytes, ZipTime when,
                               ZipMethod method = ZipMethod::kDeflated);
 
