@@ -1,0 +1,54 @@
+# Fuzz targets of the workbook module, included from src/xlsx/CMakeLists.txt.
+# They follow fuzz/model.cmake, which also makes the zarn_fuzz driver library.
+set(_zarn_fuzz_dir ${PROJECT_SOURCE_DIR}/fuzz)
+
+# --- ZIP reader: zip_read_fuzz, zip_read_mutate; seeds in fuzz/corpus/zip/,
+# written by zip_fuzz_seeds (streamed.zip, with data descriptors, comes from
+# a writer that streams); dictionary fuzz/zip.dict.
+add_executable(zip_fuzz_seeds ${_zarn_fuzz_dir}/zip_seeds.cc)
+target_link_libraries(zip_fuzz_seeds PRIVATE zarn_xlsx zarn_warnings)
+
+# Another reader checks what the writer makes: Python's zipfile opens the
+# seeds written into the build folder and checks every entry's CRC-32.
+find_program(ZARN_PYTHON3 python3)
+if(ZARN_TESTS AND ZARN_PYTHON3)
+  set(_zarn_zip_out ${CMAKE_CURRENT_BINARY_DIR}/zip_seeds)
+  file(MAKE_DIRECTORY ${_zarn_zip_out})
+  add_test(NAME zip_write_seeds COMMAND zip_fuzz_seeds ${_zarn_zip_out})
+  set_tests_properties(zip_write_seeds PROPERTIES FIXTURES_SETUP zip_seeds)
+  add_test(NAME zip_python_reads
+    COMMAND ${ZARN_PYTHON3} -c
+      "import glob,sys,zipfile\nfs=sorted(glob.glob(sys.argv[1]+'/*.zip'))\nassert len(fs)>=3,fs\nfor f in fs:\n  z=zipfile.ZipFile(f)\n  assert z.testzip() is None,f\n  [z.read(n) for n in z.namelist()]\n  print(f,z.namelist())"
+      ${_zarn_zip_out})
+  set_tests_properties(zip_python_reads PROPERTIES FIXTURES_REQUIRED zip_seeds)
+endif()
+
+if(ZARN_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16)
+  add_executable(zip_read_fuzz ${_zarn_fuzz_dir}/zip_read_fuzz.cc)
+  target_compile_options(zip_read_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(zip_read_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(zip_read_fuzz PRIVATE zarn_xlsx)
+else()
+  add_executable(zip_read_fuzz ${_zarn_fuzz_dir}/zip_read_fuzz.cc ${_zarn_fuzz_dir}/replay_main.cc)
+  target_link_libraries(zip_read_fuzz PRIVATE zarn_xlsx)
+
+  # The ZIP reader once more, with a call at every edge for coverage.h.
+  add_library(zarn_xlsx_zip_cov STATIC ${PROJECT_SOURCE_DIR}/src/xlsx/zip.cc)
+  target_include_directories(zarn_xlsx_zip_cov PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(zarn_xlsx_zip_cov PUBLIC zarn_base ZLIB::ZLIB)
+  target_compile_options(zarn_xlsx_zip_cov PRIVATE -fsanitize-coverage=trace-pc)
+
+  add_executable(zip_read_mutate ${_zarn_fuzz_dir}/zip_read_fuzz.cc ${_zarn_fuzz_dir}/mutate_main.cc)
+  target_link_libraries(zip_read_mutate PRIVATE zarn_xlsx_zip_cov zarn_fuzz zarn_warnings)
+
+  if(ZARN_TESTS)
+    # A short run with a fixed seed; it fails on a crash and when the
+    # coverage that guides it is lost.
+    add_test(NAME zip_read_mutate
+      COMMAND zip_read_mutate -runs=20000 -seed=1 -max_len=4096 -report=0 -timeout=120
+              -dict=${_zarn_fuzz_dir}/zip.dict
+              -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${_zarn_fuzz_dir}/corpus/zip)
+    set_tests_properties(zip_read_mutate PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "no coverage")
+  endif()
+endif()
+# --- end of the ZIP reader
