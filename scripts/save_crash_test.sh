@@ -18,7 +18,10 @@ drops=0
 leftovers=0
 stale=()
 for i in $(seq "$rounds"); do
-  "$tool" run "$data" >"$tmp/out" 2>"$tmp/err" &
+  # Emptied here, not by the redirection: the child may not have opened it yet
+  # when the wait below first looks, and the last round's lines would count.
+  : >"$tmp/out"
+  "$tool" run "$data" >>"$tmp/out" 2>"$tmp/err" &
   pid=$!
   # Wait for the first save, then kill at a random moment of the next ones.
   for _ in $(seq 3000); do [ -s "$tmp/out" ] && break; sleep 0.01; done
@@ -30,7 +33,7 @@ for i in $(seq "$rounds"); do
   sleep "0.$(printf '%03d' $((RANDOM % 300)))"
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  saved=$(grep '^saved ' "$tmp/out" | tail -n 1 | cut -d' ' -f2)
+  saved=$(grep '^saved ' "$tmp/out" | tail -n 1 | cut -d' ' -f2 || true)
   mode=()
   if (( i % 3 == 0 )); then
     mode=(drop)
