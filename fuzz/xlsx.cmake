@@ -1,0 +1,53 @@
+# Fuzz targets of the workbook reader, included from src/xlsx/CMakeLists.txt.
+# Each target follows fuzz/model.cmake: with ZARN_FUZZ and clang 16 or later
+# a libFuzzer binary; with any other compiler a replay program and our own
+# mutation fuzzer over a copy of zarn_xlsx built with edge coverage, with a
+# short run registered as a test.
+set(_zarn_fuzz_dir ${PROJECT_SOURCE_DIR}/fuzz)
+set(_zarn_libfuzzer OFF)
+if(ZARN_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16)
+  set(_zarn_libfuzzer ON)
+endif()
+
+# Shared by the targets below: the driver and the instrumented copy of the
+# library (all its sources, as the other fuzz targets also need theirs).
+if(NOT _zarn_libfuzzer)
+  if(NOT TARGET zarn_fuzz)
+    zarn_library(zarn_fuzz SOURCES ${_zarn_fuzz_dir}/mutator.cc ${_zarn_fuzz_dir}/coverage.cc DEPS zarn_base)
+    target_include_directories(zarn_fuzz PUBLIC ${PROJECT_SOURCE_DIR})
+  endif()
+  if(NOT TARGET zarn_xlsx_cov)
+    get_target_property(_zarn_xlsx_sources zarn_xlsx SOURCES)
+    get_target_property(_zarn_xlsx_deps zarn_xlsx LINK_LIBRARIES)
+    list(TRANSFORM _zarn_xlsx_sources PREPEND ${PROJECT_SOURCE_DIR}/src/xlsx/)
+    add_library(zarn_xlsx_cov STATIC ${_zarn_xlsx_sources})
+    target_include_directories(zarn_xlsx_cov PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(zarn_xlsx_cov PRIVATE ${_zarn_xlsx_deps})
+    target_compile_options(zarn_xlsx_cov PRIVATE -fsanitize-coverage=trace-pc)
+  endif()
+endif()
+
+# --- xml_read_fuzz: the XML token reader (seeds fuzz/corpus/xml, dictionary fuzz/xml.dict).
+if(_zarn_libfuzzer)
+  add_executable(xml_read_fuzz ${_zarn_fuzz_dir}/xml_read_fuzz.cc)
+  target_compile_options(xml_read_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(xml_read_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(xml_read_fuzz PRIVATE zarn_xlsx)
+else()
+  add_executable(xml_read_fuzz ${_zarn_fuzz_dir}/xml_read_fuzz.cc ${_zarn_fuzz_dir}/replay_main.cc)
+  target_link_libraries(xml_read_fuzz PRIVATE zarn_xlsx)
+
+  add_executable(xml_read_mutate ${_zarn_fuzz_dir}/xml_read_fuzz.cc ${_zarn_fuzz_dir}/mutate_main.cc)
+  target_link_libraries(xml_read_mutate PRIVATE zarn_xlsx_cov zarn_fuzz zarn_warnings)
+
+  if(ZARN_TESTS)
+    # A short run with a fixed seed; it fails on a crash, a broken invariant
+    # and when the coverage that guides it is lost.
+    add_test(NAME xml_read_mutate
+      COMMAND xml_read_mutate -runs=20000 -seed=1 -max_len=4096 -report=0 -timeout=120
+              -dict=${_zarn_fuzz_dir}/xml.dict
+              -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${_zarn_fuzz_dir}/corpus/xml)
+    set_tests_properties(xml_read_mutate PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "no coverage")
+  endif()
+endif()
+# --- end of xml_read_fuzz
