@@ -34,7 +34,8 @@ struct XmlLimits {
 };
 
 // One token. Every view points into the document or into the reader that
-// gave the token, and stays valid until the next call of Next on that reader.
+// gave the token, and stays valid until the next call of Next on that reader
+// (or until that reader is moved or destroyed).
 struct XmlToken {
   XmlKind Kind = XmlKind::kEof;
   std::string_view QName;      // kStart, kEnd: the element's name as written
