@@ -338,7 +338,9 @@ struct Cursor {
         empty = true;
         break;
       }
-      if (spaced == i) return fail(i, "attributes not separated by white space");
+      if (spaced == i) {
+        return fail(i, is(D[i], kNameStart) ? "attributes not separated by white space" : "bad character in a tag");
+      }
       i = spaced;
       Status st = attribute(i, tok);
       if (!st) return st;

@@ -73,14 +73,15 @@ XmlReader NewXmlReader(std::string_view doc, XmlLimits limits = {});
 // root element's end comes kEof, then kEof again at every call.
 //
 // Errors (texts start "xml: " and end with the line): a DOCTYPE or ENTITY
-// declaration, an unknown entity or a malformed reference, a bad name,
-// unterminated tags, comments, CDATA sections, processing instructions and
-// attribute values, an unquoted attribute value or one holding '<', a
-// duplicate attribute, an end tag that does not match the open element, "]]>"
-// in text, text or markup outside the root element, a missing root element or
-// end tag, an XML declaration not at the start or naming an encoding other
-// than UTF-8, a UTF-16 byte order mark, more than limits.MaxDepth open
-// elements or limits.MaxAttrs attributes on one element. An error is final:
+// declaration, an unknown entity or a malformed reference, a bad name, a
+// stray character in a tag, unterminated tags, comments, CDATA sections,
+// processing instructions and attribute values, an unquoted attribute value
+// or one holding '<', a duplicate attribute (same qualified name), an end tag
+// that does not match the open element, "]]>" in text, text or markup outside
+// the root element, a missing root element or end tag, an XML declaration not
+// at the start or naming an encoding other than UTF-8, a UTF-16 byte order
+// mark, more than limits.MaxDepth open elements or limits.MaxAttrs attributes
+// on one element. An error is final:
 // every later call returns it again.
 //
 // Not errors: a byte sequence that is not UTF-8, and a character XML does not

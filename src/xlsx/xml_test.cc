@@ -123,6 +123,8 @@ TEST(XmlTest, MalformedAndHostileDocuments) {
       {"unquoted value", "<a b=1/>", "value of attribute b is not quoted"},
       {"attribute without value", "<a b/>", "attribute b without a value"},
       {"attributes run together", "<a b='1'c='2'/>", "attributes not separated by white space"},
+      {"stray character in tag", "<a\"b'/>", "bad character in a tag"},
+      {"stray character after value", "<a b='1'=/>", "bad character in a tag"},
       {"duplicate attribute", "<a b='1' b='2'/>", "duplicate attribute b"},
       {"< in value", "<a b='x<y'/>", "'<' in an attribute value"},
       {"bad element name", "<1a/>", "bad element name"},
