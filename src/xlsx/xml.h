@@ -81,8 +81,7 @@ XmlReader NewXmlReader(std::string_view doc, XmlLimits limits = {});
 // the root element, a missing root element or end tag, an XML declaration not
 // at the start or naming an encoding other than UTF-8, a UTF-16 byte order
 // mark, more than limits.MaxDepth open elements or limits.MaxAttrs attributes
-// on one element. An error is final:
-// every later call returns it again.
+// on one element. An error is final: every later call returns it again.
 //
 // Not errors: a byte sequence that is not UTF-8, and a character XML does not
 // allow (C0 controls other than tab, line feed and carriage return; U+FFFE,
