@@ -1,6 +1,31 @@
 # Fuzz targets of the workbook module, included from src/xlsx/CMakeLists.txt.
-# They follow fuzz/model.cmake, which also makes the zarn_fuzz driver library.
+# Each target follows fuzz/model.cmake: with ZARN_FUZZ and clang 16 or later
+# a libFuzzer binary; with any other compiler a replay program and our own
+# mutation fuzzer over a copy of zarn_xlsx built with edge coverage, with a
+# short run registered as a test.
 set(_zarn_fuzz_dir ${PROJECT_SOURCE_DIR}/fuzz)
+set(_zarn_libfuzzer OFF)
+if(ZARN_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16)
+  set(_zarn_libfuzzer ON)
+endif()
+
+# Shared by the targets below: the driver and the instrumented copy of the
+# library (all its sources, as the other fuzz targets also need theirs).
+if(NOT _zarn_libfuzzer)
+  if(NOT TARGET zarn_fuzz)
+    zarn_library(zarn_fuzz SOURCES ${_zarn_fuzz_dir}/mutator.cc ${_zarn_fuzz_dir}/coverage.cc DEPS zarn_base)
+    target_include_directories(zarn_fuzz PUBLIC ${PROJECT_SOURCE_DIR})
+  endif()
+  if(NOT TARGET zarn_xlsx_cov)
+    get_target_property(_zarn_xlsx_sources zarn_xlsx SOURCES)
+    get_target_property(_zarn_xlsx_deps zarn_xlsx LINK_LIBRARIES)
+    list(TRANSFORM _zarn_xlsx_sources PREPEND ${PROJECT_SOURCE_DIR}/src/xlsx/)
+    add_library(zarn_xlsx_cov STATIC ${_zarn_xlsx_sources})
+    target_include_directories(zarn_xlsx_cov PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(zarn_xlsx_cov PRIVATE ${_zarn_xlsx_deps})
+    target_compile_options(zarn_xlsx_cov PRIVATE -fsanitize-coverage=trace-pc)
+  endif()
+endif()
 
 # --- ZIP reader: zip_read_fuzz, zip_read_mutate; seeds in fuzz/corpus/zip/,
 # written by zip_fuzz_seeds (streamed.zip, with data descriptors, comes from
@@ -23,7 +48,7 @@ if(ZARN_TESTS AND ZARN_PYTHON3)
   set_tests_properties(zip_python_reads PROPERTIES FIXTURES_REQUIRED zip_seeds)
 endif()
 
-if(ZARN_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16)
+if(_zarn_libfuzzer)
   add_executable(zip_read_fuzz ${_zarn_fuzz_dir}/zip_read_fuzz.cc)
   target_compile_options(zip_read_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(zip_read_fuzz PRIVATE -fsanitize=fuzzer)
@@ -32,14 +57,8 @@ else()
   add_executable(zip_read_fuzz ${_zarn_fuzz_dir}/zip_read_fuzz.cc ${_zarn_fuzz_dir}/replay_main.cc)
   target_link_libraries(zip_read_fuzz PRIVATE zarn_xlsx)
 
-  # The ZIP reader once more, with a call at every edge for coverage.h.
-  add_library(zarn_xlsx_zip_cov STATIC ${PROJECT_SOURCE_DIR}/src/xlsx/zip.cc)
-  target_include_directories(zarn_xlsx_zip_cov PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(zarn_xlsx_zip_cov PUBLIC zarn_base ZLIB::ZLIB)
-  target_compile_options(zarn_xlsx_zip_cov PRIVATE -fsanitize-coverage=trace-pc)
-
   add_executable(zip_read_mutate ${_zarn_fuzz_dir}/zip_read_fuzz.cc ${_zarn_fuzz_dir}/mutate_main.cc)
-  target_link_libraries(zip_read_mutate PRIVATE zarn_xlsx_zip_cov zarn_fuzz zarn_warnings)
+  target_link_libraries(zip_read_mutate PRIVATE zarn_xlsx_cov zarn_fuzz zarn_warnings)
 
   if(ZARN_TESTS)
     # A short run with a fixed seed; it fails on a crash and when the
@@ -52,3 +71,28 @@ else()
   endif()
 endif()
 # --- end of the ZIP reader
+
+# --- xml_read_fuzz: the XML token reader (seeds fuzz/corpus/xml, dictionary fuzz/xml.dict).
+if(_zarn_libfuzzer)
+  add_executable(xml_read_fuzz ${_zarn_fuzz_dir}/xml_read_fuzz.cc)
+  target_compile_options(xml_read_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(xml_read_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(xml_read_fuzz PRIVATE zarn_xlsx)
+else()
+  add_executable(xml_read_fuzz ${_zarn_fuzz_dir}/xml_read_fuzz.cc ${_zarn_fuzz_dir}/replay_main.cc)
+  target_link_libraries(xml_read_fuzz PRIVATE zarn_xlsx)
+
+  add_executable(xml_read_mutate ${_zarn_fuzz_dir}/xml_read_fuzz.cc ${_zarn_fuzz_dir}/mutate_main.cc)
+  target_link_libraries(xml_read_mutate PRIVATE zarn_xlsx_cov zarn_fuzz zarn_warnings)
+
+  if(ZARN_TESTS)
+    # A short run with a fixed seed; it fails on a crash, a broken invariant
+    # and when the coverage that guides it is lost.
+    add_test(NAME xml_read_mutate
+      COMMAND xml_read_mutate -runs=20000 -seed=1 -max_len=4096 -report=0 -timeout=120
+              -dict=${_zarn_fuzz_dir}/xml.dict
+              -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${_zarn_fuzz_dir}/corpus/xml)
+    set_tests_properties(xml_read_mutate PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "no coverage")
+  endif()
+endif()
+# --- end of xml_read_fuzz
