@@ -7,6 +7,7 @@
 #include <numeric>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "model/text.h"
 
 namespace zarn::model::json {

@@ -1,5 +1,7 @@
 #include "model/text.h"
 
+#include "base/utf8.h"
+
 #include <cstdint>
 
 namespace zarn::model {
@@ -98,24 +100,6 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool Same(std::string_view a, std::string_view b) { return EqualFold(Trim(a), Trim(b)); }
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 std::string Lower(std::string_view s) {
   std::string out;

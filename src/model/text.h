@@ -26,9 +26,6 @@ bool Same(std::string_view a, std::string_view b);
 // s with the letters that EqualFold folds in lower case.
 std::string Lower(std::string_view s);
 
-// Appends code point cp to out in UTF-8.
-void AppendUtf8(std::string& out, std::uint32_t cp);
-
 // The first n characters (code points) of s; a broken byte counts as one.
 std::string_view FirstChars(std::string_view s, std::size_t n);
 

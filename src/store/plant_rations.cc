@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/path.h"
+#include "base/utf8.h"
 #include "model/text.h"
 #include "store/files.h"
 #include "store/paths.h"
@@ -101,7 +102,7 @@ std::string folderSafe(std::string_view text) {
     space = false;
     // A broken byte is no character of any file system's names.
     if (ch.size() == 1 && b >= 0x80)
-      model::AppendUtf8(out, 0xFFFD);
+      AppendUtf8(out, 0xFFFD);
     else
       out += ch;
   }

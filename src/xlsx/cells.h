@@ -67,12 +67,6 @@ std::string Number17(double x);
 // as 1e400); a number too small for 64 bits reads as zero.
 std::optional<double> ParseNumber(std::string_view text);
 
-// The code point of the UTF-8 sequence starting at s[i], advancing i past it.
-// A byte that does not start a valid sequence (overlong forms, surrogates and
-// values above U+10FFFF included) gives U+FFFD and advances i by one.
-// Precondition: i < s.size().
-char32_t NextCodePoint(std::string_view s, std::size_t& i);
-
 // Text escaped for XML character data and attribute values: & < > " become
 // entities; tab, line feed and carriage return stay; every other code point
 // below 32 is dropped; an invalid UTF-8 byte becomes U+FFFD. xmlText also

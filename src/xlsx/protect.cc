@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/crypto.h"
+#include "base/utf8.h"
 #include "platform/platform.h"
 #include "xlsx/cells.h"
 
