@@ -27,6 +27,33 @@ if(NOT _zarn_libfuzzer)
   endif()
 endif()
 
+# zarn_xlsx_fuzz(name DICT file CORPUS folder): the fuzz target fuzz/<name>.cc
+# as a libFuzzer binary, or as <name> (replaying files) and <name minus
+# "_fuzz">_mutate (our mutation fuzzer over the covered copy of the module),
+# with a short run of the latter as a test: a fixed seed; it fails on a crash,
+# a broken invariant of the target and when the coverage that guides it is lost.
+function(zarn_xlsx_fuzz name)
+  cmake_parse_arguments(ARG "" "DICT;CORPUS" "" ${ARGN})
+  string(REGEX REPLACE "_fuzz$" "_mutate" mutate ${name})
+  if(_zarn_libfuzzer)
+    add_executable(${name} ${_zarn_fuzz_dir}/${name}.cc)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE zarn_xlsx)
+    return()
+  endif()
+  add_executable(${name} ${_zarn_fuzz_dir}/${name}.cc ${_zarn_fuzz_dir}/replay_main.cc)
+  target_link_libraries(${name} PRIVATE zarn_xlsx)
+  add_executable(${mutate} ${_zarn_fuzz_dir}/${name}.cc ${_zarn_fuzz_dir}/mutate_main.cc)
+  target_link_libraries(${mutate} PRIVATE zarn_xlsx_cov zarn_fuzz zarn_warnings)
+  if(ZARN_TESTS)
+    add_test(NAME ${mutate}
+      COMMAND ${mutate} -runs=20000 -seed=1 -max_len=4096 -report=0 -timeout=120 -dict=${ARG_DICT}
+              -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${ARG_CORPUS})
+    set_tests_properties(${mutate} PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "no coverage")
+  endif()
+endfunction()
+
 # --- ZIP reader: zip_read_fuzz, zip_read_mutate; seeds in fuzz/corpus/zip/,
 # written by zip_fuzz_seeds (streamed.zip, with data descriptors, comes from
 # a writer that streams); dictionary fuzz/zip.dict.
@@ -48,51 +75,7 @@ if(ZARN_TESTS AND ZARN_PYTHON3)
   set_tests_properties(zip_python_reads PROPERTIES FIXTURES_REQUIRED zip_seeds)
 endif()
 
-if(_zarn_libfuzzer)
-  add_executable(zip_read_fuzz ${_zarn_fuzz_dir}/zip_read_fuzz.cc)
-  target_compile_options(zip_read_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(zip_read_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(zip_read_fuzz PRIVATE zarn_xlsx)
-else()
-  add_executable(zip_read_fuzz ${_zarn_fuzz_dir}/zip_read_fuzz.cc ${_zarn_fuzz_dir}/replay_main.cc)
-  target_link_libraries(zip_read_fuzz PRIVATE zarn_xlsx)
-
-  add_executable(zip_read_mutate ${_zarn_fuzz_dir}/zip_read_fuzz.cc ${_zarn_fuzz_dir}/mutate_main.cc)
-  target_link_libraries(zip_read_mutate PRIVATE zarn_xlsx_cov zarn_fuzz zarn_warnings)
-
-  if(ZARN_TESTS)
-    # A short run with a fixed seed; it fails on a crash and when the
-    # coverage that guides it is lost.
-    add_test(NAME zip_read_mutate
-      COMMAND zip_read_mutate -runs=20000 -seed=1 -max_len=4096 -report=0 -timeout=120
-              -dict=${_zarn_fuzz_dir}/zip.dict
-              -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${_zarn_fuzz_dir}/corpus/zip)
-    set_tests_properties(zip_read_mutate PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "no coverage")
-  endif()
-endif()
-# --- end of the ZIP reader
+zarn_xlsx_fuzz(zip_read_fuzz DICT ${_zarn_fuzz_dir}/zip.dict CORPUS ${_zarn_fuzz_dir}/corpus/zip)
 
 # --- xml_read_fuzz: the XML token reader (seeds fuzz/corpus/xml, dictionary fuzz/xml.dict).
-if(_zarn_libfuzzer)
-  add_executable(xml_read_fuzz ${_zarn_fuzz_dir}/xml_read_fuzz.cc)
-  target_compile_options(xml_read_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(xml_read_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(xml_read_fuzz PRIVATE zarn_xlsx)
-else()
-  add_executable(xml_read_fuzz ${_zarn_fuzz_dir}/xml_read_fuzz.cc ${_zarn_fuzz_dir}/replay_main.cc)
-  target_link_libraries(xml_read_fuzz PRIVATE zarn_xlsx)
-
-  add_executable(xml_read_mutate ${_zarn_fuzz_dir}/xml_read_fuzz.cc ${_zarn_fuzz_dir}/mutate_main.cc)
-  target_link_libraries(xml_read_mutate PRIVATE zarn_xlsx_cov zarn_fuzz zarn_warnings)
-
-  if(ZARN_TESTS)
-    # A short run with a fixed seed; it fails on a crash, a broken invariant
-    # and when the coverage that guides it is lost.
-    add_test(NAME xml_read_mutate
-      COMMAND xml_read_mutate -runs=20000 -seed=1 -max_len=4096 -report=0 -timeout=120
-              -dict=${_zarn_fuzz_dir}/xml.dict
-              -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${_zarn_fuzz_dir}/corpus/xml)
-    set_tests_properties(xml_read_mutate PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "no coverage")
-  endif()
-endif()
-# --- end of xml_read_fuzz
+zarn_xlsx_fuzz(xml_read_fuzz DICT ${_zarn_fuzz_dir}/xml.dict CORPUS ${_zarn_fuzz_dir}/corpus/xml)
