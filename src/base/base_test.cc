@@ -158,7 +158,12 @@ TEST(Base64, EncodesTheStandardVectors) {
   } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
                {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
                {std::string("\0\0", 2), "AAA="}};
-  for (const auto& c : cases) EXPECT_EQ(Base64(c.raw), c.b64) << Hex(c.raw);
+  for (const auto& c : cases) {
+    EXPECT_EQ(Base64(c.raw), c.b64) << Hex(c.raw);
+    EXPECT_EQ(Unbase64(c.b64), c.raw) << c.b64;
+  }
+  for (std::string_view bad : {"Zg=", "Zg", "Z===", "Zg=a", "Zm9v!A==", "Zm=v", "Zg==Zg=="})
+    EXPECT_FALSE(Unbase64(bad).has_value()) << bad;
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ std::string Sha512(std::string_view bytes);
 // of raw bytes.
 std::string Base64(std::string_view raw);
 
+// The raw bytes of a text in that form (padding required), or nothing when
+// the text is not one.
+std::optional<std::string> Unbase64(std::string_view text);
+
 // PBKDF2 with HMAC-SHA-256: keyLen raw bytes derived from the password and the
 // salt in the given number of iterations.
 [[nodiscard]] Result<std::string> Pbkdf2Sha256(std::string_view password, std::string_view salt,

@@ -12,10 +12,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/crypto.h"
 #include "server/api_starter.h"
 #include "server/persist.h"
 #include "server/test_server.h"
 #include "store/files.h"
+#include "xlsx/protect.h"
+#include "xlsx/template.h"
+#include "xlsx/zip.h"
 
 namespace zarn::server {
 namespace {
@@ -252,6 +256,47 @@ TEST_F(ServerTest, NewWithMakesTokenAndSaveTag) {
   EXPECT_EQ(app_->saveTag.size(), 8u);
   EXPECT_EQ(app_->BaseDir, (dir_ / "ZARN DATA").string());
   EXPECT_EQ(app_->d, nullptr);
+}
+
+// Workbooks are protected with the password of the administrator settings
+// (or the default when the settings hold none that is eight digits).
+TEST_F(ServerTest, NewWithTakesTheWorkbookPasswordFromTheAdministratorSettings) {
+  auto sheetProtection = [] {
+    xlsx::form::Template t;
+    t.head = "<worksheet>";
+    t.tail = "@@PROTECTION@@</worksheet>";
+    auto book = xlsx::form::buildBook(t, "S", 1, 1, 1, {}, "Rs");
+    EXPECT_TRUE(book.has_value());
+    auto zip = xlsx::OpenZip(*book);
+    std::string sheet = xlsx::ReadEntry(*zip, "xl/worksheets/sheet1.xml").value_or("");
+    auto attr = [&](std::string name) {
+      auto at = sheet.find(name + "=\"") + name.size() + 2;
+      return sheet.substr(at, sheet.find('"', at) - at);
+    };
+    return std::pair{attr("hashValue"), attr("saltValue")};
+  };
+  auto verifies = [](const std::pair<std::string, std::string>& p, std::string_view password) {
+    auto salt = Unbase64(p.second);
+    return salt && xlsx::passwordHash(password, *salt, xlsx::kSpinCount) == p.first;
+  };
+  struct Case {
+    const char* settings;
+    const char* password;
+  } cases[] = {
+      {R"({"workbookPassword": "12345678"})", "12345678"},
+      {R"({"workbookPassword": "1234"})", "52710394"},
+      {"not json", "52710394"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "ZARN Admin.json") << c.settings;
+    Options o;
+    o.DataPath = dataPath();
+    o.adminFile = (dir_ / "ZARN Admin.json").string();
+    auto app = NewWith(std::move(o));
+    ASSERT_TRUE(app.has_value()) << app.error().Text;
+    EXPECT_TRUE(verifies(sheetProtection(), c.password)) << c.settings;
+  }
+  xlsx::form::SetProtectionPassword(std::string(xlsx::kDefaultProtectionPassword));
 }
 
 TEST_F(ServerTest, NewWithRefusesABadDataFileAndLeavesIt) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/crypto.h"
 #include "xlsx/protect.h"
 #include "xlsx/reader.h"
 #include "xlsx/zip.h"
@@ -59,23 +60,7 @@ std::string part(const std::string& book, std::string_view name) {
   return bytes ? *bytes : std::string("(missing)");
 }
 
-std::string base64Decode(std::string_view in) {
-  static const std::string abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int have = 0;
-  for (char c : in) {
-    auto at = abc.find(c);
-    if (at == std::string::npos) continue;
-    bits = (bits << 6) | static_cast<unsigned>(at);
-    have += 6;
-    if (have >= 8) {
-      have -= 8;
-      out += static_cast<char>((bits >> have) & 0xFF);
-    }
-  }
-  return out;
-}
+std::string base64Decode(std::string_view in) { return Unbase64(in).value_or("(not base64)"); }
 
 std::string attr(const std::string& xml, std::string_view element, std::string_view name) {
   auto at = xml.find("<" + std::string(element) + " ");
