@@ -91,7 +91,6 @@ FONTS = {
     "grid": (9, False, False, INK),
     "grid_bold": (9, True, False, INK),
     "label": (10, True, False, ACCENT),
-    "head_value": (10, False, False, INK),
     "head_strong": (10, True, False, INK),
     "block": (10, True, False, WHITE),
     "colhead": (9, True, False, ACCENT),
@@ -137,8 +136,8 @@ CELL_STYLES = {
     # header rows 1 to 4
     "label": xf(font="label", h="left"),
     "label_after": xf(font="label", h="left", indent=1),  # beside its value
-    "head_text": xf(font="head_value", border="underline", h="left", indent=1),
-    "head_text_in": xf(font="head_value", border="underline", h="left", indent=1,
+    "head_text": xf(font="body", border="underline", h="left", indent=1),
+    "head_text_in": xf(font="body", border="underline", h="left", indent=1,
                        unlocked=True),
     "head_kgs_in": xf("kgs", "head_strong", border="underline", h="right",
                       unlocked=True),
@@ -288,7 +287,7 @@ class Sheet:
 RATION_WIDTHS = [  # column, width, hidden
     ("A", 8.5, False), ("B", 26, False), ("C", 9, False), ("D", 11, False),
     ("E", 9, True), ("F", 9, False), ("G", 9, False), ("H", 13.5, False),
-    ("I", 13, False), ("J", 2, False), ("K", 11, False), ("L", 24, False),
+    ("I", 13, False), ("J", 2, False), ("K", 12, False), ("L", 24, False),
     ("M", 11, False), ("N", 9, False), ("O", 11, False), ("P", 2, False),
     ("Q", 16, False), ("R", 10, False), ("S", 2, False), ("T", 4, False),
     ("U", 30, False), ("V", 14, False), ("W", 12, False),
@@ -328,7 +327,9 @@ def ration():
     s.put("A1:W68", "paper")
 
     header(s, "head_text", "head_text_in", "O")
-    s.merge("F4:G4")
+    # Tag, arrow and file name centred over F:G; the labels in I may run
+    # into the spacer J.
+    s.merge("F1:G1", "F3:G3", "F4:G4", *(f"I{r}:J{r}" for r in range(1, 5)))
 
     # Block heads and column heads.
     for area in ("A6:D6", "F6:G6", "H6:I6", "K6:O6", "Q6:R6", "T6:W6"):
@@ -758,7 +759,7 @@ def drawing_xml(s):
         # to the middle of the item's row and right to the column's edge.
         x1 = 9 * EMU_PER_PIXEL
         x2 = (col_px - 1) * EMU_PER_PIXEL
-        y1 = int(s.heights[head_row] * EMU_PER_POINT)
+        y1 = int(s.heights[head_row] * EMU_PER_POINT * 0.85)
         y2 = int(s.heights[item_row] * EMU_PER_POINT / 2)
         off_x = left_of(col) + x1
         off_y = top_of(head_row) + y1
