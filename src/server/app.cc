@@ -11,6 +11,8 @@
 #include "server/frame.h"
 #include "server/persist.h"
 #include "server/http.h"
+#include "xlsx/protect.h"
+#include "xlsx/template.h"
 
 namespace zarn::server {
 
@@ -29,6 +31,8 @@ Result<std::unique_ptr<App>> NewWith(Options opts) {
   app->note = std::move(opts.note);
   app->deviceDir = std::move(opts.deviceDir);
   app->adminFile = std::move(opts.adminFile);
+  // Every workbook the program writes is protected with the installation's password.
+  if (!app->adminFile.empty()) xlsx::form::SetProtectionPassword(xlsx::ProtectionPassword(app->adminFile));
 
   auto token = RandomHex(16);
   if (!token) return Unexpected(token.error());

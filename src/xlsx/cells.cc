@@ -122,13 +122,18 @@ std::string ColLetters(std::int64_t n) {
 }
 
 std::optional<CellRef> ParseRef(std::string_view ref) {
-  std::string s;
-  for (char c : ref)
-    if (c != '$') s += c;
+  // Absolute references ($A$1) name the same cell; most references have no '$'.
+  std::string plain;
+  std::string_view s = ref;
+  if (ref.find('$') != std::string_view::npos) {
+    for (char c : ref)
+      if (c != '$') plain += c;
+    s = plain;
+  }
   std::size_t i = 0;
   while (i < s.size() && isLetter(s[i])) ++i;
   if (i == 0 || i == s.size()) return std::nullopt;
-  std::int64_t col = ColNumber(std::string_view(s).substr(0, i));
+  std::int64_t col = ColNumber(s.substr(0, i));
   std::int64_t row = 0;
   for (std::size_t j = i; j < s.size(); ++j) {
     if (!isDigit(s[j])) return std::nullopt;

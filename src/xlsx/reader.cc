@@ -177,11 +177,17 @@ Value valueOf(const Workbook& wb, std::string_view type, std::string value, std:
   return v;
 }
 
+// True when an element's local name is the one letter c (the common names of
+// sheet data, compared without a call).
+bool is(std::string_view local, char c) { return local.size() == 1 && local[0] == c; }
+
 Result<Sheet> readSheet(const Workbook& wb, const std::string& name, const std::string& part) {
   auto bytes = ReadEntry(wb.zip, part);
   if (!bytes) return Unexpected(bytes.error().Is(ErrorKind::kNotFound) ? notFound(part) : bytes.error());
   Sheet sh;
   sh.Name = name;
+  // About one cell for every 32 bytes of an ordinary sheet.
+  sh.cells.reserve(std::min<std::size_t>(bytes->size() / 32, 1 << 20));
   XmlReader r = NewXmlReader(*bytes);
   XmlToken t;
   bool inCell = false, inV = false, inIs = false, inT = false;
@@ -190,27 +196,38 @@ Result<Sheet> readSheet(const Workbook& wb, const std::string& name, const std::
     if (Status s = Next(r, t); !s) return Unexpected(s.error());
     if (t.Kind == XmlKind::kEof) break;
     if (t.Kind == XmlKind::kStart) {
-      if (t.Local == "c") {
+      if (is(t.Local, 'c')) {
         inCell = true;
-        ref = std::string(Attr(t, "r"));
-        type = std::string(Attr(t, "t"));
+        // One pass over the attributes for the two a cell needs.
+        ref.clear();
+        type.clear();
+        bool haveRef = false, haveType = false;
+        for (const XmlAttr& a : t.Attrs) {
+          if (!haveRef && is(a.Local, 'r') && a.QName != "xmlns:r") {
+            ref.assign(a.Value);
+            haveRef = true;
+          } else if (!haveType && is(a.Local, 't') && a.QName != "xmlns:t") {
+            type.assign(a.Value);
+            haveType = true;
+          }
+        }
         value.clear();
         inlineText.clear();
-      } else if (inCell && t.Local == "v") {
+      } else if (inCell && is(t.Local, 'v')) {
         inV = true;
       } else if (inCell && t.Local == "is") {
         inIs = true;
-      } else if (inIs && t.Local == "t") {
+      } else if (inIs && is(t.Local, 't')) {
         inT = true;
       }
     } else if (t.Kind == XmlKind::kText) {
       if (inV) value += t.Text;
       if (inT) inlineText += t.Text;
     } else if (t.Kind == XmlKind::kEnd) {
-      if (t.Local == "v") inV = false;
+      if (is(t.Local, 'v')) inV = false;
       if (t.Local == "is") inIs = false;
-      if (t.Local == "t") inT = false;
-      if (t.Local == "c" && inCell) {
+      if (is(t.Local, 't')) inT = false;
+      if (is(t.Local, 'c') && inCell) {
         inCell = false;
         auto at = ParseRef(ref);
         if (!at) continue;
@@ -226,7 +243,10 @@ Result<Sheet> readSheet(const Workbook& wb, const std::string& name, const std::
   }
   // Cells come in order in any ordinary file; a file that repeats a cell
   // keeps its last value.
-  std::stable_sort(sh.cells.begin(), sh.cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
+  auto notAfter = [](const auto& a, const auto& b) { return a.first >= b.first; };
+  if (std::adjacent_find(sh.cells.begin(), sh.cells.end(), notAfter) == sh.cells.end()) return sh;
+  std::stable_sort(sh.cells.begin(), sh.cells.end(), before);
   auto last = std::unique(sh.cells.rbegin(), sh.cells.rend(),
                           [](const auto& a, const auto& b) { return a.first == b.first; });
   sh.cells.erase(sh.cells.begin(), last.base());

@@ -524,7 +524,11 @@ XmlReader NewXmlReader(std::string_view doc, XmlLimits limits) {
 Status Next(XmlReader& r, XmlToken& tok) {
   if (r.Failed) return Unexpected(*r.Failed);
   tok.Attrs.clear();
-  tok.QName = tok.Local = tok.Text = {};
+  // Each cleared on its own: a chained assignment reads back what was just
+  // written, which stalls the store on every token.
+  tok.QName = {};
+  tok.Local = {};
+  tok.Text = {};
   Cursor c(r);
   if (r.PendingEnd) {
     r.PendingEnd = false;

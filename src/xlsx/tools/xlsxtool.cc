@@ -5,6 +5,9 @@
 //   zarn-xlsx names FILE           NAME<TAB>FORMULA for every global defined name
 //   zarn-xlsx write OUT.xlsx       a plain workbook from JSON on standard input:
 //       [{"name": "Sheet1", "cells": {"A1": 1.5, "B2": "text"}, "widths": {"1": 10}}]
+//   zarn-xlsx form ration|analysis OUT.xlsx [CURRENCY]
+//                                  a ration or analysis form from JSON on standard input:
+//       {"A1": 1.5, "B2": "text", "H3": {"error": "#DIV/0!"}}  (an existing OUT is replaced)
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -16,6 +19,7 @@
 #include "xlsx/book.h"
 #include "xlsx/cells.h"
 #include "xlsx/reader.h"
+#include "xlsx/template.h"
 
 namespace {
 
@@ -112,6 +116,29 @@ int write(const std::string& path) {
   return 0;
 }
 
+int makeForm(const std::string& kind, const std::string& path, const std::string& currency) {
+  const form::Layout* layout = kind == "ration"     ? &form::kRationLayout
+                               : kind == "analysis" ? &form::kAnalysisLayout
+                                                    : nullptr;
+  if (!layout) return fail("no form called " + kind + " (ration, analysis)");
+  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  nlohmann::json doc = nlohmann::json::parse(input, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return fail("standard input is not a JSON object of cells");
+  form::Sheet cells;
+  for (const auto& [ref, v] : doc.items()) {
+    if (!ParseRef(ref)) return fail("not a cell reference: " + ref);
+    if (v.is_number()) form::set(cells, ref, form::NumberCell(v.get<double>()));
+    else if (v.is_string()) form::set(cells, ref, form::TextCell(v.get<std::string>()));
+    else if (v.is_object() && v.contains("error") && v["error"].is_string())
+      form::set(cells, ref, form::ErrorCell(v["error"].get<std::string>()));
+    else return fail("cell " + ref + " is neither a number, a text nor {\"error\": text}");
+  }
+  auto bytes = form::buildForm(*layout, cells, currency);
+  if (!bytes) return fail(bytes.error().Text);
+  if (Status s = form::writeFile(path, *bytes); !s) return fail(s.error().Text);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,7 +147,9 @@ int main(int argc, char** argv) {
   if (a.size() == 3 && a[0] == "cells") return cells(a[1], a[2]);
   if (a.size() == 2 && a[0] == "names") return names(a[1]);
   if (a.size() == 2 && a[0] == "write") return write(a[1]);
+  if ((a.size() == 3 || a.size() == 4) && a[0] == "form") return makeForm(a[1], a[2], a.size() == 4 ? a[3] : "");
   std::fprintf(stderr,
-               "usage: zarn-xlsx sheets FILE | cells FILE SHEET | names FILE | write OUT.xlsx < sheets.json\n");
+               "usage: zarn-xlsx sheets FILE | cells FILE SHEET | names FILE | write OUT.xlsx < sheets.json\n"
+               "       zarn-xlsx form ration|analysis OUT.xlsx [CURRENCY] < cells.json\n");
   return 2;
 }
