@@ -405,15 +405,16 @@ def ration():
     s.heights[63] = 18
     s.row_heights(64, 68, 14)
 
+    # Error rules come first and stop there, so an error is never drawn faint.
     s.conditional = [
-        ("C8:D57 G8:I57 M8:M37 O8:O37 R8:R37 V7:W37 L39:L42 H64:I68",
-         "faint_zero", "cellIs", "0"),
         ("C8:I58", "hidden_error", "expression", "ISERROR(C8)"),
         ("M8:R37", "hidden_error", "expression", "ISERROR(M8)"),
         ("L39:L42", "hidden_error", "expression", "ISERROR(L39)"),
         ("V7:W37", "hidden_error", "expression", "ISERROR(V7)"),
         ("H64:I68", "hidden_error", "expression", "ISERROR(H64)"),
         ("H3:H4", "hidden_error", "expression", "ISERROR(H3)"),
+        ("C8:D57 G8:I57 M8:M37 O8:O37 R8:R37 V7:W37 L39:L42 H64:I68",
+         "faint_zero", "cellIs", "0"),
     ]
     s.validations = [
         ("A8:A57 K7", "whole", "between", "1", "100", "Please Enter a Valid Code"),
@@ -488,11 +489,11 @@ def analysis():
     s.row_heights(39, 41, 15)
 
     s.conditional = [
-        ("C8:D37 G8:I37 M8:M37 I38:I41", "faint_zero", "cellIs", "0"),
         ("C8:I38", "hidden_error", "expression", "ISERROR(C8)"),
         ("M8:M37", "hidden_error", "expression", "ISERROR(M8)"),
         ("I39:I41", "hidden_error", "expression", "ISERROR(I39)"),
         ("H3:H4", "hidden_error", "expression", "ISERROR(H3)"),
+        ("C8:D37 G8:I37 M8:M37 I38:I41", "faint_zero", "cellIs", "0"),
     ]
     s.validations = [
         ("A8:A37", "whole", "between", "1", "100", "Please Enter a Valid Code"),
@@ -673,7 +674,7 @@ def sheet_tail(s):
     out.append("</mergeCells>\n")
     dxfs = list(DXFS)
     for priority, (sqref, dxf, kind, formula) in enumerate(s.conditional, 1):
-        op = ' operator="equal"' if kind == "cellIs" else ""
+        op = ' operator="equal"' if kind == "cellIs" else ' stopIfTrue="1"'
         out.append(f'<conditionalFormatting sqref="{sqref}">\n'
                    f'  <cfRule type="{kind}" dxfId="{dxfs.index(dxf)}" '
                    f'priority="{priority}"{op}><formula>{escape(formula)}</formula></cfRule>\n'

@@ -328,6 +328,13 @@ class TailTest(unittest.TestCase):
                 self.assertTrue(all(int(r.get("dxfId")) < dxfs for r in rules))
                 priorities = [r.get("priority") for r in rules]
                 self.assertEqual(len(priorities), len(set(priorities)))
+                # Errors are hidden before zeros are drawn faint, and the
+                # hiding stops there: an error is never drawn faint.
+                hide = [int(r.get("priority")) for r in rules if r.get("type") == "expression"]
+                faint = [int(r.get("priority")) for r in rules if r.get("type") == "cellIs"]
+                self.assertLess(max(hide), min(faint))
+                self.assertTrue(all(r.get("stopIfTrue") == "1" for r in rules
+                                    if r.get("type") == "expression"))
                 # A relative formula refers to the top left cell of its range.
                 for cf in t.sheet.iterfind("m:conditionalFormatting", NS):
                     for rule in cf.iterfind("m:cfRule", NS):
