@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/crypto.h"
+#include "xlsx/cells.h"
 #include "xlsx/protect.h"
 #include "xlsx/reader.h"
 #include "xlsx/zip.h"
@@ -305,6 +306,71 @@ TEST_F(WriteFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   fs::permissions(dir_, fs::perms::owner_all);
   fs::remove(dir_ / "probe");
   EXPECT_EQ(names(), (std::vector<std::string>{"busy.xlsx", "old.xlsx"}));
+}
+
+}  // namespace
+}  // namespace zarn::xlsx::form
+
+namespace zarn::xlsx::form {
+namespace {
+
+TEST(CarriedTemplates, LoadOnceAndHoldEveryRowOfTheirForm) {
+  for (const Layout* l : {&kRationLayout, &kAnalysisLayout}) {
+    auto t = loadTemplateDir(l->dir);
+    ASSERT_TRUE(t.has_value()) << l->dir << ": " << t.error().Text;
+    auto again = loadTemplateDir(l->dir);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*t, *again) << "kept for the life of the process";
+    for (std::int64_t r = 1; r <= l->rows; ++r) EXPECT_TRUE((*t)->rowAttrs.contains(r)) << l->dir << " row " << r;
+    for (std::int64_t c = 1; c <= l->lastCol; ++c)
+      EXPECT_TRUE((*t)->style.contains({l->styleRow, c})) << l->dir << " column " << c << " of the style row";
+    EXPECT_NE((*t)->head.find("@@DIMENSION@@"), std::string::npos);
+    EXPECT_NE((*t)->tail.find("@@PROTECTION@@"), std::string::npos);
+    EXPECT_NE((*t)->styles.find("@@CURRENCY@@"), std::string::npos);
+  }
+  EXPECT_FALSE((*loadTemplateDir("template"))->drawing.empty());
+  EXPECT_TRUE((*loadTemplateDir("template_an"))->drawing.empty());
+  EXPECT_FALSE((*loadTemplateDir("template_an"))->head.starts_with("<?xml"));
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(loadTemplateDir("no_such_form").has_value());
+}
+
+// A ration form with a row below the form (as overflow rows are written):
+// our reader sees the values, the row takes row 9's formats, and the parts
+// of the worksheet stand in the order a spreadsheet program expects.
+TEST(CarriedTemplates, ARationFormReadsBackWithRowsBelowTheForm) {
+  Sheet cells;
+  set(cells, "E1", TextCell("PRZARNSHEET"));
+  set(cells, "B2", TextCell("Broiler Starter"));
+  set(cells, "H2", NumberCell(50));
+  set(cells, "H3", ErrorCell("#DIV/0!"));
+  set(cells, "A8", NumberCell(1));
+  set(cells, "C8", NumberCell(23.075));
+  set(cells, "A72", NumberCell(51));
+  set(cells, "K72", NumberCell(31));
+  auto book = buildForm(kRationLayout, cells, "€");
+  ASSERT_TRUE(book.has_value()) << book.error().Text;
+
+  auto wb = OpenBytes(*book);
+  ASSERT_TRUE(wb.has_value()) << wb.error().Text;
+  auto s = SheetNamed(*wb, "Formula");
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(xlsx::Text(At(**s, "E1")), "PRZARNSHEET");
+  EXPECT_EQ(xlsx::Text(At(**s, "B2")), "Broiler Starter");
+  EXPECT_EQ(At(**s, "H3").kind, xlsx::Kind::kError);
+  EXPECT_EQ(At(**s, "C8").Num, 23.075);
+  EXPECT_EQ(At(**s, "K72").Num, 31);
+
+  std::string sheet = *ReadFile(*wb, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<dimension ref=\"A1:W72\"/>"), std::string::npos);
+  EXPECT_NE(sheet.find("</sheetData><sheetProtection "), std::string::npos);
+  const Template& t = **loadTemplateDir("template");
+  for (std::string_view col : {"A", "K"}) {
+    auto at = ParseRef(std::string(col) + "9");
+    std::string want = "<c r=\"" + std::string(col) + "72\" s=\"" + std::to_string(t.style.at({9, at->col})) + "\">";
+    EXPECT_NE(sheet.find(want), std::string::npos) << want;
+  }
+  EXPECT_NE(ReadFile(*wb, "xl/styles.xml")->find("&quot;€&quot;"), std::string::npos);
+  EXPECT_TRUE(HasFile(*wb, "xl/drawings/drawing1.xml"));
 }
 
 }  // namespace
