@@ -88,6 +88,11 @@ std::string Sha512(std::string_view bytes) {
   return out;
 }
 
+void Sha512To(std::string_view bytes, char* out) {
+  initCrypto();
+  gcry_md_hash_buffer(GCRY_MD_SHA512, out, bytes.data(), bytes.size());
+}
+
 std::string Base64(std::string_view raw) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;

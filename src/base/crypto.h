@@ -19,6 +19,9 @@ std::string Sha256(std::string_view bytes);
 
 // The SHA-512 digest of the bytes (64 raw bytes).
 std::string Sha512(std::string_view bytes);
+// The same written to out, which holds 64 bytes and does not overlap bytes
+// (for loops that hash many times).
+void Sha512To(std::string_view bytes, char* out);
 
 // The standard Base64 form (RFC 4648 alphabet, "=" padding, no line breaks)
 // of raw bytes.

@@ -1,5 +1,7 @@
 #include "xlsx/protect.h"
 
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "base/crypto.h"
@@ -39,14 +41,16 @@ std::string utf16le(std::string_view utf8) {
 std::string passwordHash(std::string_view password, std::string_view salt, int spinCount) {
   std::string hash = Sha512(std::string(salt) + utf16le(password));
   // One buffer of hash + counter, rewritten in place each round.
-  std::string block = hash + std::string(4, '\0');
+  char block[68];
+  char next[64];
+  std::memcpy(block, hash.data(), 64);
   for (int i = 0; i < spinCount; ++i) {
     auto n = static_cast<std::uint32_t>(i);
-    for (int k = 0; k < 4; ++k) block[64 + static_cast<std::size_t>(k)] = static_cast<char>((n >> (8 * k)) & 0xFF);
-    hash = Sha512(block);
-    block.replace(0, 64, hash);
+    for (int k = 0; k < 4; ++k) block[64 + k] = static_cast<char>((n >> (8 * k)) & 0xFF);
+    Sha512To(std::string_view(block, sizeof block), next);
+    std::memcpy(block, next, 64);
   }
-  return Base64(hash);
+  return Base64(std::string_view(block, 64));
 }
 
 Result<Protection> protection(std::string_view password) {

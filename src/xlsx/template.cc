@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -359,9 +360,11 @@ Result<std::string> buildBook(const Template& t, std::string_view sheetName, std
     std::lock_guard lock(passwordMu);
     pw = password;
   }
-  auto sheetLock = protection(pw);
-  if (!sheetLock) return Unexpected(sheetLock.error());
+  // The two protections take most of the time; they are hashed side by side.
+  auto sheetLockLater = std::async(std::launch::async, [&pw] { return protection(pw); });
   auto bookLock = protection(pw);
+  auto sheetLock = sheetLockLater.get();
+  if (!sheetLock) return Unexpected(sheetLock.error());
   if (!bookLock) return Unexpected(bookLock.error());
 
   SheetData data = sheetData(t, lastCol, lastRow, templateRows, styleRow, cells);
