@@ -25,11 +25,12 @@ std::string_view trim(std::string_view s) {
 
 Error notFound(std::string_view name) { return Error{ErrorKind::kNotFound, "xlsx: part " + std::string(name) + " not found"}; }
 
-// A relationship target as a part path: absolute targets lose their "/",
-// others are taken from the xl folder, "." and ".." resolved.
+// A relationship target as a part path: absolute targets from the package's
+// root, others from the xl folder; "." and ".." resolved in both.
 std::string partOf(std::string_view target) {
-  if (target.starts_with('/')) return std::string(target.substr(1));
-  std::vector<std::string> parts = {"xl"};
+  std::vector<std::string> parts;
+  if (target.starts_with('/')) target.remove_prefix(1);
+  else parts.emplace_back("xl");
   while (!target.empty()) {
     std::size_t slash = target.find('/');
     std::string_view piece = target.substr(0, slash);

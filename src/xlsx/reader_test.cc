@@ -139,6 +139,31 @@ TEST(Reader, TextOfNumbers) {
   EXPECT_FALSE(IsBlank(Value{Kind::kNumber, 0, ""}));
 }
 
+TEST(Reader, RelationshipTargets) {
+  struct Case {
+    const char* target;
+    const char* part;
+  } cases[] = {
+      {"worksheets/s.xml", "xl/worksheets/s.xml"},
+      {"./worksheets//s.xml", "xl/worksheets/s.xml"},
+      {"../s.xml", "s.xml"},
+      {"../../s.xml", "s.xml"},
+      {"/xl/worksheets/s.xml", "xl/worksheets/s.xml"},
+      {"/xl/worksheets/../s.xml", "xl/s.xml"},
+      {"/xl/./worksheets/s.xml", "xl/worksheets/s.xml"},
+      {"/../s.xml", "s.xml"},
+  };
+  for (const auto& c : cases) {
+    const std::string rels = R"(<Relationships><Relationship Id="a" Target=")" + std::string(c.target) + R"("/></Relationships>)";
+    Workbook wb = open({{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="a"/></sheets></workbook>)"},
+                        {"xl/_rels/workbook.xml.rels", rels},
+                        {c.part, R"(<worksheet><sheetData><row><c r="A1"><v>1</v></c></row></sheetData></worksheet>)"}});
+    auto s = SheetNamed(wb, "S");
+    ASSERT_TRUE(s.has_value()) << c.target << ": " << s.error().Text;
+    EXPECT_EQ(Text(At(**s, "A1")), "1") << c.target;
+  }
+}
+
 TEST(Reader, BrokenWorkbooks) {
   struct Case {
     const char* name;
