@@ -30,18 +30,16 @@ void check(bool ok) {
 // The package of a list of parts; a part whose name the writer refuses (a
 // repeated one, say) is left out.
 std::string pack(std::string_view text) {
-  constexpr std::string_view kMark = "== ";
+  constexpr std::size_t npos = std::string_view::npos;
   ZipWriter w;
-  std::size_t at = text.starts_with(kMark) ? 0 : text.find("\n== ");
-  while (at != std::string_view::npos) {
-    if (text[at] == '\n') ++at;
-    std::size_t nameEnd = text.find('\n', at);
-    std::string_view name = text.substr(at + kMark.size(), nameEnd == std::string_view::npos ? std::string_view::npos
-                                                                                              : nameEnd - at - kMark.size());
-    std::size_t next = nameEnd == std::string_view::npos ? nameEnd : text.find("\n== ", nameEnd);
+  std::size_t at = text.starts_with("== ") ? 0 : text.find("\n== ");
+  while (at != npos) {
+    at += text[at] == '\n' ? 4 : 3;  // past the marker
+    std::size_t eol = std::min(text.find('\n', at), text.size());
+    std::size_t next = eol < text.size() ? text.find("\n== ", eol) : npos;
+    std::string_view name = text.substr(at, eol - at);
     std::string_view body;
-    if (nameEnd != std::string_view::npos)
-      body = text.substr(nameEnd + 1, next == std::string_view::npos ? std::string_view::npos : next - nameEnd - 1);
+    if (eol < text.size() && next != eol) body = text.substr(eol + 1, next == npos ? npos : next - eol - 1);
     (void)AddEntry(w, name, body, ZipTime{}, ZipMethod::kStored);
     at = next;
   }

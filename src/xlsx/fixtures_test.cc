@@ -54,10 +54,14 @@ std::string listing(const Sheet& sh) {
     out += kKinds[static_cast<int>(v.kind)];
     out += '\t';
     for (char c : Text(v)) {
-      if (c == '\t') out += "\\t";
-      else if (c == '\n') out += "\\n";
-      else if (c == '\r') out += "\\r";
-      else out += c;
+      if (c == '\t')
+        out += "\\t";
+      else if (c == '\n')
+        out += "\\n";
+      else if (c == '\r')
+        out += "\\r";
+      else
+        out += c;
     }
     out += '\n';
   }
