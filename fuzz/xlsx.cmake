@@ -88,3 +88,10 @@ zarn_xlsx_fuzz(zip_read_fuzz DICT ${_zarn_fuzz_dir}/zip.dict CORPUS ${_zarn_fuzz
 
 # --- xml_read_fuzz: the XML token reader (seeds fuzz/corpus/xml, dictionary fuzz/xml.dict).
 zarn_xlsx_fuzz(xml_read_fuzz DICT ${_zarn_fuzz_dir}/xml.dict CORPUS ${_zarn_fuzz_dir}/corpus/xml)
+
+# --- book_open_fuzz: whole workbooks through OpenBytes and SheetNamed, given
+# as packages or as lists of parts (see the target). Seeds in
+# fuzz/corpus/book: plain.xlsx by `zarn-xlsx write`, lo_prices.xlsx and
+# inline.xlsx copied from src/xlsx/testdata, stored.xlsx the latter's parts
+# Stored, and *.parts written by hand; dictionary fuzz/book.dict.
+zarn_xlsx_fuzz(book_open_fuzz DICT ${_zarn_fuzz_dir}/book.dict CORPUS ${_zarn_fuzz_dir}/corpus/book)

@@ -25,11 +25,12 @@ std::string_view trim(std::string_view s) {
 
 Error notFound(std::string_view name) { return Error{ErrorKind::kNotFound, "xlsx: part " + std::string(name) + " not found"}; }
 
-// A relationship target as a part path: absolute targets lose their "/",
-// others are taken from the xl folder, "." and ".." resolved.
+// A relationship target as a part path: absolute targets from the package's
+// root, others from the xl folder; "." and ".." resolved in both.
 std::string partOf(std::string_view target) {
-  if (target.starts_with('/')) return std::string(target.substr(1));
-  std::vector<std::string> parts = {"xl"};
+  std::vector<std::string> parts;
+  if (target.starts_with('/')) target.remove_prefix(1);
+  else parts.emplace_back("xl");
   while (!target.empty()) {
     std::size_t slash = target.find('/');
     std::string_view piece = target.substr(0, slash);
@@ -140,8 +141,11 @@ Status readShared(Workbook& wb) {
   }
 }
 
-Value valueOf(const Workbook& wb, std::string_view type, std::string value, std::string inlineText) {
+// held: whether the cell has its value element (<is> for an inline string,
+// <v> otherwise); a cell without one is blank whatever its type says.
+Value valueOf(const Workbook& wb, std::string_view type, bool held, std::string value, std::string inlineText) {
   Value v;
+  if (!held) return v;
   if (type == "b") {
     std::string_view b = trim(value);
     if (b.empty()) return v;
@@ -190,7 +194,7 @@ Result<Sheet> readSheet(const Workbook& wb, const std::string& name, const std::
   sh.cells.reserve(std::min<std::size_t>(bytes->size() / 32, 1 << 20));
   XmlReader r = NewXmlReader(*bytes);
   XmlToken t;
-  bool inCell = false, inV = false, inIs = false, inT = false;
+  bool inCell = false, inV = false, inIs = false, inT = false, hasV = false, hasIs = false;
   std::string ref, type, value, inlineText;
   for (;;) {
     if (Status s = Next(r, t); !s) return Unexpected(s.error());
@@ -213,10 +217,11 @@ Result<Sheet> readSheet(const Workbook& wb, const std::string& name, const std::
         }
         value.clear();
         inlineText.clear();
+        hasV = hasIs = false;
       } else if (inCell && is(t.Local, 'v')) {
-        inV = true;
+        inV = hasV = true;
       } else if (inCell && t.Local == "is") {
-        inIs = true;
+        inIs = hasIs = true;
       } else if (inIs && is(t.Local, 't')) {
         inT = true;
       }
@@ -231,7 +236,7 @@ Result<Sheet> readSheet(const Workbook& wb, const std::string& name, const std::
         inCell = false;
         auto at = ParseRef(ref);
         if (!at) continue;
-        Value v = valueOf(wb, type, std::move(value), std::move(inlineText));
+        Value v = valueOf(wb, type, type == "inlineStr" ? hasIs : hasV, std::move(value), std::move(inlineText));
         value.clear();
         inlineText.clear();
         if (v.kind == Kind::kBlank) continue;

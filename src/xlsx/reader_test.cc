@@ -39,7 +39,8 @@ const std::string kSheet =
     R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
     R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>7</v></c></row>)"
     R"(<row r="2"><c r="A2"><v>00123</v></c><c r="B2" t="b"><v>1</v></c><c r="C2" t="b"><v>0</v></c>)"
-    R"(<c r="D2" t="e"><v>#DIV/0!</v></c><c r="E2" t="str"><f>A1</f><v>Maize</v></c><c r="F2"><f>1+1</f></c></row>)"
+    R"(<c r="D2" t="e"><v>#DIV/0!</v></c><c r="E2" t="str"><f>A1</f><v>Maize</v></c><c r="F2"><f>1+1</f></c>)"
+    R"(<c r="G2" t="str"><f>A1</f></c><c r="H2" t="inlineStr"/><c r="I2" t="e"/><c r="J2" t="b"/></row>)"
     R"(<row r="3"><c r="A3" t="inlineStr"><is><r><t>rich </t></r><r><t>text</t></r></is></c>)"
     R"(<c r="B3"><v>1e400</v></c><c r="C3"><v> 2.5 </v></c><c><v>9</v></c><c r="XFE3"><v>9</v></c></row>)"
     R"(<row r="1048577"><c r="A1048577"><v>9</v></c></row>)"
@@ -102,6 +103,10 @@ TEST(Reader, CellValues) {
       {"D2", Kind::kError, "#DIV/0!"},
       {"E2", Kind::kText, "Maize"},   // a formula's cached text
       {"F2", Kind::kBlank, ""},       // a formula without a cached value
+      {"G2", Kind::kBlank, ""},       // the same, typed as text
+      {"H2", Kind::kBlank, ""},       // typed, but without a value
+      {"I2", Kind::kBlank, ""},
+      {"J2", Kind::kBlank, ""},
       {"A3", Kind::kText, "rich text"},
       {"B3", Kind::kText, "1e400"},   // too large to be a number
       {"C3", Kind::kNumber, "2.5"},
@@ -132,6 +137,31 @@ TEST(Reader, TextOfNumbers) {
   EXPECT_EQ(Text(v), "1.23456789012346e+18");
   EXPECT_TRUE(IsBlank(Value{Kind::kText, 0, ""}));
   EXPECT_FALSE(IsBlank(Value{Kind::kNumber, 0, ""}));
+}
+
+TEST(Reader, RelationshipTargets) {
+  struct Case {
+    const char* target;
+    const char* part;
+  } cases[] = {
+      {"worksheets/s.xml", "xl/worksheets/s.xml"},
+      {"./worksheets//s.xml", "xl/worksheets/s.xml"},
+      {"../s.xml", "s.xml"},
+      {"../../s.xml", "s.xml"},
+      {"/xl/worksheets/s.xml", "xl/worksheets/s.xml"},
+      {"/xl/worksheets/../s.xml", "xl/s.xml"},
+      {"/xl/./worksheets/s.xml", "xl/worksheets/s.xml"},
+      {"/../s.xml", "s.xml"},
+  };
+  for (const auto& c : cases) {
+    const std::string rels = R"(<Relationships><Relationship Id="a" Target=")" + std::string(c.target) + R"("/></Relationships>)";
+    Workbook wb = open({{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="a"/></sheets></workbook>)"},
+                        {"xl/_rels/workbook.xml.rels", rels},
+                        {c.part, R"(<worksheet><sheetData><row><c r="A1"><v>1</v></c></row></sheetData></worksheet>)"}});
+    auto s = SheetNamed(wb, "S");
+    ASSERT_TRUE(s.has_value()) << c.target << ": " << s.error().Text;
+    EXPECT_EQ(Text(At(**s, "A1")), "1") << c.target;
+  }
 }
 
 TEST(Reader, BrokenWorkbooks) {

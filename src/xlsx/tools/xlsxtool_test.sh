@@ -13,6 +13,10 @@ JSON
 diff <("$tool" sheets "$tmp/a.xlsx") <(printf 'Prices\nEmpty\n')
 diff <("$tool" cells "$tmp/a.xlsx" Prices) <(printf 'A1\ttext\tMaize\\twith tab\nC1\tnumber\t42\nB2\tnumber\t1.5\nA3\ttext\ttwo\\nlines\n')
 diff <("$tool" names "$tmp/a.xlsx") /dev/null
+# A fixture of LibreOffice's matches its expectation file, which is in this format.
+data=$(cd "$(dirname "$0")/../testdata/lo" && pwd)
+diff <("$tool" cells "$data/book.xlsx" "Text & Co") "$data/book.1.cells"
+diff <("$tool" names "$data/book.xlsx") "$data/book.names"
 # Failures: an existing file is not written over; a missing sheet; bad input.
 for args in "write $tmp/a.xlsx" "cells $tmp/a.xlsx Nowhere" "sheets $tmp/none.xlsx" "write $tmp/b.xlsx"; do
   if "$tool" $args <<<'{"not": "a list"}' >"$tmp/out" 2>"$tmp/err"; then
