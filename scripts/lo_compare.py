@@ -15,7 +15,8 @@ the General format, so a value that needs more is compared rounded to 15.
 Every cell not listed must be empty, unless --only-listed.
 
 The CSV holds a cell's value, not its formatted text ("save cell contents as
-shown" off), except that dates and times keep their format. With --shown it holds the formatted text, and a number is read
+shown" off), except that dates, times and percentages keep their format (a
+percentage is then compared as --shown compares it). With --shown it holds the formatted text, and a number is read
 leniently (thousands separators, currency signs and a trailing % allowed) and
 compared within half a unit of the last decimal shown.
 
@@ -120,6 +121,10 @@ def shown_number(text):
 
 def number_matches(want, field, shown):
     if shown:
+        got = shown_number(field)
+        return got is not None and abs(got[0] - want) <= got[1]
+    if field.endswith("%"):
+        # Percentages keep their format in the CSV, as dates do.
         got = shown_number(field)
         return got is not None and abs(got[0] - want) <= got[1]
     try:
