@@ -363,7 +363,9 @@ Result<FormView> openNew(App& app, const SlotRequest& r) {
 Result<FormView> openLastSaved(App& app, const SlotRequest& r) {
   const model::Model* m = model::ModelOf(*app.d, app.d->CurrentPlant, r.Slot);
   if (!m || m->LastSaved.empty()) return Unexpected(MsgError(std::string(kMissingFile)));
-  return openRation(app, store::Join(app.d->Settings.FeedStore, m->LastSaved));
+  auto path = store::StoreFile(app.d->Settings.FeedStore, m->LastSaved);
+  if (!path) return Unexpected(MsgError(std::string(kMissingFile)));
+  return openRation(app, *path);
 }
 
 Result<FormView> current(App& app) { return viewOf(app); }

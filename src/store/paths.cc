@@ -42,6 +42,12 @@ std::string joinParts(const std::vector<std::string>& parts, std::size_t from) {
 
 std::string Join(const std::string& folder, const std::string& name) { return Utf8(FsPath(folder) / FsPath(name)); }
 
+std::optional<std::string> StoreFile(const std::string& folder, std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string_view::npos)
+    return std::nullopt;
+  return Join(folder, std::string(name));
+}
+
 std::string Clean(const std::string& path) {
   if (path.empty()) return ".";
   std::string s = Utf8(FsPath(path).lexically_normal());

@@ -3,6 +3,7 @@
 #ifndef ZARN_STORE_PATHS_H_
 #define ZARN_STORE_PATHS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,13 @@ bool SamePath(const std::string& a, const std::string& b);
 
 // The path of name inside folder.
 std::string Join(const std::string& folder, const std::string& name);
+
+// The path of a file of the Feed Store named by the data (a formula model's
+// last saved or current ration), or nothing when the name is not a plain
+// file name: empty, "." or "..", or holding a folder separator (either
+// slash), a drive or any other colon. The data file can be edited by hand or
+// imported, so such a name must not reach a file outside the folder.
+std::optional<std::string> StoreFile(const std::string& folder, std::string_view name);
 
 // The lexically cleaned form of a path (no "." or "..", no repeated or
 // trailing separators).

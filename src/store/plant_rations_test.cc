@@ -108,6 +108,15 @@ TEST(FolderSafe, Table) {
   for (const Case& c : cases) EXPECT_EQ(folderSafe(c.in), c.want) << "input: " << c.in;
 }
 
+TEST(StoreFile, OnlyPlainFileNamesReachTheFolder) {
+  const std::string folder = "/mill/FEED STORE";
+  for (std::string_view ok : {"Starter»x»15-12-2026 01-02-03 PM»P1R2.xlsx", "a..b.xlsx", ".hidden.xlsx"})
+    EXPECT_EQ(StoreFile(folder, ok), Join(folder, std::string(ok))) << ok;
+  for (std::string_view bad : {"", ".", "..", "../x.xlsx", "sub/x.xlsx", "..\\x.xlsx", "C:x.xlsx", "C:\\x.xlsx",
+                               "/etc/passwd", "\\\\server\\share\\x.xlsx", "x.xlsx:stream"})
+    EXPECT_FALSE(StoreFile(folder, bad).has_value()) << bad;
+}
+
 TEST(CloudName, Table) {
   struct Case {
     std::string in, want;
