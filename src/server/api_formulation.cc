@@ -16,6 +16,7 @@
 #include "formula/solutions.h"
 #include "model/model.h"
 #include "model/text.h"
+#include "server/api_saving.h"
 #include "server/api_session.h"
 #include "server/device_plant.h"
 #include "server/persist.h"
@@ -263,23 +264,6 @@ ModelRowView modelRow(const model::Data& d, const model::Model& m) {
     row.SavedRemarks = (*parts)[1];
   }
   return row;
-}
-
-// Writes the limits of the work back into its formula model.
-void saveModelLimits(model::Data& d, const Work& w) {
-  model::Model* m = model::ModelOf(d, w.Plant, w.Model);
-  if (!m) return;
-  m->IngLimits.Create();
-  m->NutLimits.Create();
-  auto put = [](model::Dict<model::Limit>& table, std::int64_t code, const model::Number& min,
-                const model::Number& max) {
-    if (min || max)
-      table.insert_or_assign(code, model::Limit{min, max});
-    else
-      table.erase(code);
-  };
-  for (const formula::Ing& g : w.Ings) put(m->IngLimits, g.Code, g.Min, g.Max);
-  for (const formula::Nut& n : w.Nuts) put(m->NutLimits, n.Code, n.Min, n.Max);
 }
 
 Result<FormView> viewOf(App& app) { return formViewOf(app, *app.work); }
