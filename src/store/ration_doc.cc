@@ -22,7 +22,7 @@ constexpr std::string_view kMarker = "PRZARNSHEET";
 constexpr std::string_view kRowsMarker = "ZARN EXE ROWS";
 constexpr std::string_view kSheetName = "Formula";
 
-constexpr std::int64_t kFirstRow = 8;   // first ingredient and nutrient row
+constexpr std::int64_t kFirstRow = 8;  // first ingredient and nutrient row
 constexpr std::int64_t kTotalsRow = 58;
 constexpr std::int64_t kRowsMarkRow = 70;
 constexpr std::int64_t kOldIngRows = 30;
@@ -34,24 +34,76 @@ constexpr std::int64_t kColV = 22, kColW = 23;
 
 // Fixed texts of every ration sheet.
 constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
-    {"A1", "Plant"}, {"I1", "Batch Weight"}, {"K1", "Profile"}, {"A2", "Formula"}, {"I2", "Bag Weight"},
-    {"K2", "Price List"}, {"A3", "Remarks"}, {"F3", "\xc2\xbb"}, {"I3", "Cost/Kg"}, {"A4", "Date"},
-    {"I4", "Cost/Batch"}, {"A6", "Ration Ingredients"}, {"F6", "Limits"}, {"H6", "Ration Cost"},
-    {"K6", "Ration Nutrition"}, {"Q6", "Ratios"}, {"T6", "Costing Table"}, {"A7", "Codes"}, {"B7", " Name"},
-    {"C7", "IR %"}, {"D7", "Weight"}, {"F7", "Min"}, {"G7", "Max"}, {"H7", "Rates/Kg"}, {"I7", "Cost/Bag"},
-    {"K7", "Codes"}, {"L7", " Name"}, {"M7", "Values"}, {"N7", "Min"}, {"O7", "Max"}, {"Q7", "Target"},
-    {"R7", "Obtained"}, {"T7", "  Material Cost"}, {"T8", " Factory Overhead (FOH)"},
-    {"U9", "Salary & Wages"}, {"U10", "Electricity Cost"}, {"U11", "Cost of Steam"}, {"U12", "Cost of Dryer"},
-    {"U13", "Rent of Plant & Machinery"}, {"U14", "Depreciation"}, {"U15", "Repair & Maintenance"},
-    {"U16", "PP Bags Cost"}, {"U17", "Laboratory Expense"}, {"U18", "Diesel Cost"}, {"U19", "Misc. Expense"},
-    {"T20", " Total Factory Overhead"}, {"T21", " Total Prime Cost (FOH+Material)"},
-    {"T22", " Admin & Selling Cost"}, {"U23", "Salaries & Benefits"}, {"U24", "Telephone & Postage"},
-    {"U25", "Office, Admin & Medical"}, {"U26", "Vehicle Running Expense"}, {"U27", "EOBI & Social Security "},
-    {"U28", "Carriage Outward (Feed)"}, {"U29", "Loading & Unloading"}, {"U30", "Banking Charges"},
-    {"U31", "Canteen / Mess Exp."}, {"U32", "Misc. Expense"}, {"T33", "Total Admin & Selling Cost"},
-    {"T34", "Total Cost (Prime + Admin)"}, {"T35", "Discount / Commission"}, {"T36", "Net Selling Price"},
-    {"T37", "Net Margin per Bag"}, {"B58", "Total"}, {"K39", "Cost / Bag"}, {"K40", "FOH+GST"},
-    {"K41", "Market Rate"}, {"K42", "Savings"}, {"F63", "Price List"}, {"H63", "Cost/Bag"},
+    {"A1", "Plant"},
+    {"I1", "Batch Weight"},
+    {"K1", "Profile"},
+    {"A2", "Formula"},
+    {"I2", "Bag Weight"},
+    {"K2", "Price List"},
+    {"A3", "Remarks"},
+    {"F3", "\xc2\xbb"},
+    {"I3", "Cost/Kg"},
+    {"A4", "Date"},
+    {"I4", "Cost/Batch"},
+    {"A6", "Ration Ingredients"},
+    {"F6", "Limits"},
+    {"H6", "Ration Cost"},
+    {"K6", "Ration Nutrition"},
+    {"Q6", "Ratios"},
+    {"T6", "Costing Table"},
+    {"A7", "Codes"},
+    {"B7", " Name"},
+    {"C7", "IR %"},
+    {"D7", "Weight"},
+    {"F7", "Min"},
+    {"G7", "Max"},
+    {"H7", "Rates/Kg"},
+    {"I7", "Cost/Bag"},
+    {"K7", "Codes"},
+    {"L7", " Name"},
+    {"M7", "Values"},
+    {"N7", "Min"},
+    {"O7", "Max"},
+    {"Q7", "Target"},
+    {"R7", "Obtained"},
+    {"T7", "  Material Cost"},
+    {"T8", " Factory Overhead (FOH)"},
+    {"U9", "Salary & Wages"},
+    {"U10", "Electricity Cost"},
+    {"U11", "Cost of Steam"},
+    {"U12", "Cost of Dryer"},
+    {"U13", "Rent of Plant & Machinery"},
+    {"U14", "Depreciation"},
+    {"U15", "Repair & Maintenance"},
+    {"U16", "PP Bags Cost"},
+    {"U17", "Laboratory Expense"},
+    {"U18", "Diesel Cost"},
+    {"U19", "Misc. Expense"},
+    {"T20", " Total Factory Overhead"},
+    {"T21", " Total Prime Cost (FOH+Material)"},
+    {"T22", " Admin & Selling Cost"},
+    {"U23", "Salaries & Benefits"},
+    {"U24", "Telephone & Postage"},
+    {"U25", "Office, Admin & Medical"},
+    {"U26", "Vehicle Running Expense"},
+    {"U27", "EOBI & Social Security "},
+    {"U28", "Carriage Outward (Feed)"},
+    {"U29", "Loading & Unloading"},
+    {"U30", "Banking Charges"},
+    {"U31", "Canteen / Mess Exp."},
+    {"U32", "Misc. Expense"},
+    {"T33", "Total Admin & Selling Cost"},
+    {"T34", "Total Cost (Prime + Admin)"},
+    {"T35", "Discount / Commission"},
+    {"T36", "Net Selling Price"},
+    {"T37", "Net Margin per Bag"},
+    {"B58", "Total"},
+    {"K39", "Cost / Bag"},
+    {"K40", "FOH+GST"},
+    {"K41", "Market Rate"},
+    {"K42", "Savings"},
+    {"F63", "Price List"},
+    {"H63", "Cost/Bag"},
     {"I63", "Saving"},
 };
 
@@ -65,9 +117,7 @@ form::Value num(model::Number x) { return x ? num(*x) : form::Value{}; }
 form::Value text(std::string_view s) { return s.empty() ? form::Value{} : form::TextCell(std::string(s)); }
 form::Value divided(double x, double by) { return by == 0 ? form::ErrorCell("#DIV/0!") : num(x / by); }
 
-void put(form::Sheet& s, std::int64_t row, std::int64_t col, form::Value v) {
-  s.cells[{row, col}] = std::move(v);
-}
+void put(form::Sheet& s, std::int64_t row, std::int64_t col, form::Value v) { s.cells[{row, col}] = std::move(v); }
 
 // The ingredient's cells in row r; its weight and cost per bag are returned
 // for the totals.
@@ -148,15 +198,20 @@ model::Number numAt(const xlsx::Sheet& s, std::int64_t r, std::int64_t c) { retu
 void readIng(const xlsx::Sheet& s, std::int64_t r, Doc& d) {
   const std::int64_t code = codeOf(xlsx::At(s, r, kColA));
   if (code < 1) return;
-  d.Ings.push_back(Ing{code, textAt(s, r, kColB), numAt(s, r, kColC), numAt(s, r, kColF), numAt(s, r, kColG),
-                       numAt(s, r, kColH)});
+  d.Ings.push_back(
+      Ing{code, textAt(s, r, kColB), numAt(s, r, kColC), numAt(s, r, kColF), numAt(s, r, kColG), numAt(s, r, kColH)});
 }
 
 void readNut(const xlsx::Sheet& s, std::int64_t r, Doc& d) {
   const std::int64_t code = codeOf(xlsx::At(s, r, kColK));
   if (code < 1) return;
-  Nut n{code, textAt(s, r, kColL), numAt(s, r, kColM).value_or(0), numAt(s, r, kColN), numAt(s, r, kColO),
-        textAt(s, r, kColQ), 0};
+  Nut n{code,
+        textAt(s, r, kColL),
+        numAt(s, r, kColM).value_or(0),
+        numAt(s, r, kColN),
+        numAt(s, r, kColO),
+        textAt(s, r, kColQ),
+        0};
   if (!n.Relation.empty()) n.Obtained = numAt(s, r, kColR).value_or(0);
   d.Nuts.push_back(std::move(n));
 }

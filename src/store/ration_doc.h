@@ -53,7 +53,7 @@ struct CompareRow {
 
 struct Doc {
   std::string Plant;
-  std::string Name;     // formula name
+  std::string Name;  // formula name
   std::string Remarks;
   std::string Date;     // "15-12-2026 03-04-05 PM", as the caller wrote it
   std::string Tag;      // "P2R7": plant and formula model slot
@@ -77,8 +77,8 @@ struct Doc {
   std::string K40;       // the text of K40
 };
 
-inline constexpr int kIngRows = 50;       // ingredients the form shows
-inline constexpr int kNutRows = 30;       // nutrients the form shows
+inline constexpr int kIngRows = 50;         // ingredients the form shows
+inline constexpr int kNutRows = 30;         // nutrients the form shows
 inline constexpr int kDiscountFigure = 21;  // place of the discount in Doc::Cost
 
 // The two refusals of Read, shown to the user as they stand.

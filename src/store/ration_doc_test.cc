@@ -123,8 +123,9 @@ TEST(RationDoc, CheckValue) {
   struct {
     model::Number x;
     const char* want;
-  } nums[] = {{12.5, "12.5"},  {100, "100"},         {1.0 / 3, "0.333333333333"}, {1e-7, "1e-07"},
-              {-0.25, "-0.25"}, {123456789012345.0, "1.23456789012e+14"},       {std::nullopt, ""}};
+  } nums[] = {{12.5, "12.5"},    {100, "100"},     {1.0 / 3, "0.333333333333"},
+              {1e-7, "1e-07"},   {-0.25, "-0.25"}, {123456789012345.0, "1.23456789012e+14"},
+              {std::nullopt, ""}};
   for (const auto& c : nums) EXPECT_EQ(fmtNum(c.x), c.want) << c.want;
 
   // Codes and inclusion rates of the form's rows only; nothing else counts.
@@ -182,10 +183,18 @@ TEST(RationDoc, HeaderAndFileName) {
   struct {
     const char* ref;
     const char* text;
-  } texts[] = {{"E1", "PRZARNSHEET"}, {"B1", "Main Mill"}, {"F1", "P2R7"},     {"B2", "Broiler Starter"},
-               {"B3", "summer"},      {"B4", "15-12-2026 03-04-05 PM"},        {"L1", "Broiler"},
-               {"L2", "December"},    {"A1", "Plant"},   {"T35", "Discount / Commission"},
-               {"U27", "EOBI & Social Security "}, {"K40", "FOH+GST"}};
+  } texts[] = {{"E1", "PRZARNSHEET"},
+               {"B1", "Main Mill"},
+               {"F1", "P2R7"},
+               {"B2", "Broiler Starter"},
+               {"B3", "summer"},
+               {"B4", "15-12-2026 03-04-05 PM"},
+               {"L1", "Broiler"},
+               {"L2", "December"},
+               {"A1", "Plant"},
+               {"T35", "Discount / Commission"},
+               {"U27", "EOBI & Social Security "},
+               {"K40", "FOH+GST"}};
   for (const auto& c : texts) {
     EXPECT_EQ(at(s, c.ref).kind, form::Kind::kText) << c.ref;
     EXPECT_EQ(at(s, c.ref).Str, c.text) << c.ref;
@@ -212,12 +221,11 @@ TEST(RationDoc, RowsAndTotals) {
   struct {
     const char* ref;
     double want;
-  } nums[] = {{"A8", 1},   {"C8", 1},        {"D8", 10},    {"I8", 0},    {"A9", 2},     {"C9", 1.25},
-              {"D9", 12.5}, {"H9", 11},      {"I9", 6.875}, {"F9", 0.125}, {"G9", 41},   {"D10", 0},
-              {"I10", 0},  {"D57", 0},       {"I57", 0},    {"C58", 2.25}, {"D58", 22.5}, {"K8", 4},
-              {"M8", 0},   {"N9", 1.5},      {"O9", 201},   {"M9", 100.5}, {"R9", 0.25},  {"M10", 0},
-              {"M37", 0},  {"H3", 0.1375},   {"H4", 137.5}, {"L39", 6.875}, {"L40", 300}, {"L41", 3000},
-              {"L42", 2693.125}};
+  } nums[] = {{"A8", 1},     {"C8", 1},     {"D8", 10},       {"I8", 0},  {"A9", 2},      {"C9", 1.25},  {"D9", 12.5},
+              {"H9", 11},    {"I9", 6.875}, {"F9", 0.125},    {"G9", 41}, {"D10", 0},     {"I10", 0},    {"D57", 0},
+              {"I57", 0},    {"C58", 2.25}, {"D58", 22.5},    {"K8", 4},  {"M8", 0},      {"N9", 1.5},   {"O9", 201},
+              {"M9", 100.5}, {"R9", 0.25},  {"M10", 0},       {"M37", 0}, {"H3", 0.1375}, {"H4", 137.5}, {"L39", 6.875},
+              {"L40", 300},  {"L41", 3000}, {"L42", 2693.125}};
   for (const auto& c : nums) {
     EXPECT_EQ(at(s, c.ref).kind, form::Kind::kNumber) << c.ref;
     EXPECT_DOUBLE_EQ(at(s, c.ref).Num, c.want) << c.ref;
@@ -381,12 +389,12 @@ TEST(RationDoc, CostingTable) {
   Doc d = ration(0, 0);
   d.Ings = {Ing{1, "Maize", 50, {}, {}, 40}, Ing{2, "Soybean Meal", 25, {}, {}, 80},
             Ing{3, "Wheat Bran", 25, {}, {}, 20}};
-  d.Cost[0] = 100;  // salary & wages
-  d.Cost[1] = 50;   // electricity
-  d.Cost[10] = 0;   // misc. factory expense, set to 0
-  d.Cost[11] = 25;  // admin salaries
-  d.Cost[20] = 5;   // misc. admin expense
-  d.Cost[21] = 125;  // discount
+  d.Cost[0] = 100;    // salary & wages
+  d.Cost[1] = 50;     // electricity
+  d.Cost[10] = 0;     // misc. factory expense, set to 0
+  d.Cost[11] = 25;    // admin salaries
+  d.Cost[20] = 5;     // misc. admin expense
+  d.Cost[21] = 125;   // discount
   d.Cost[22] = 1000;  // batch weight: not a figure of the table
   struct Want {
     const char* ref;
@@ -394,13 +402,22 @@ TEST(RationDoc, CostingTable) {
   };
   const double blank = std::nan("");
   const Want want[] = {
-      {"V7", 2250},          {"W7", 0.75},       {"V9", 100},       {"W9", 100.0 / 3000}, {"V10", 50},
-      {"W10", 50.0 / 3000},  {"V11", blank},     {"W11", blank},    {"V19", 0},           {"W19", 0},
-      {"V20", 150},          {"W20", 0.05},      {"V21", 2400},     {"W21", 0.8},         {"V23", 25},
-      {"W23", 25.0 / 3000},  {"V24", blank},     {"V32", 5},        {"V33", 30},          {"W33", 0.01},
-      {"V34", 2430},         {"W34", 0.81},      {"V35", 125},      {"W35", 125.0 / 3000},
-      {"V36", 2875},         {"W36", 2875.0 / 3000},                {"V37", 445},         {"W37", 445.0 / 3000},
-      {"L39", 2250},         {"L42", 450},       {"H3", 45},        {"H4", 45000},
+      {"V7", 2250},   {"W7", 0.75},
+      {"V9", 100},    {"W9", 100.0 / 3000},
+      {"V10", 50},    {"W10", 50.0 / 3000},
+      {"V11", blank}, {"W11", blank},
+      {"V19", 0},     {"W19", 0},
+      {"V20", 150},   {"W20", 0.05},
+      {"V21", 2400},  {"W21", 0.8},
+      {"V23", 25},    {"W23", 25.0 / 3000},
+      {"V24", blank}, {"V32", 5},
+      {"V33", 30},    {"W33", 0.01},
+      {"V34", 2430},  {"W34", 0.81},
+      {"V35", 125},   {"W35", 125.0 / 3000},
+      {"V36", 2875},  {"W36", 2875.0 / 3000},
+      {"V37", 445},   {"W37", 445.0 / 3000},
+      {"L39", 2250},  {"L42", 450},
+      {"H3", 45},     {"H4", 45000},
   };
   form::Sheet s = Cells(d);
   for (const Want& c : want) {
