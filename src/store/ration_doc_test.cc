@@ -491,6 +491,13 @@ TEST(RationDoc, OlderLayout) {
   put(40, 12, 2.0);
   put(41, 12, 3.0);
   put(40, 11, std::string("FOH"));
+  // Rows below the form, tied to these rows, are not read in the older layout.
+  Doc seen;
+  for (std::int64_t r = 8; r <= 37; ++r) seen.Ings.push_back(Ing{r - 7, "", 0.5 * static_cast<double>(r), {}, {}, {}});
+  seen.Nuts.push_back(Nut{4, "", 0, {}, {}, "", 0});
+  put(70, 1, std::string("ZARN EXE ROWS"));
+  put(70, 11, signature(seen));
+  put(71, 1, std::int64_t{32});
 
   auto bytes = xlsx::BuildBook({sheet});
   ASSERT_TRUE(bytes.has_value()) << bytes.error().Text;
