@@ -392,7 +392,6 @@ def ration():
         s.put(f"T{r}:U{r}", "net_label")
         s.put(f"V{r}", "net_money4")
         s.put(f"W{r}", "net_share")
-    s.put("W36", "net_money3")  # the selling price itself, not a share
     s.merge(*(f"T{r}:U{r}" for r in (7, 8, 20, 21, 22, 33, 34, 35, 36, 37)))
     s.connectors = [("T", 8, r) for r in FOH_ITEMS] + \
                    [("T", 22, r) for r in ADMIN_ITEMS]

@@ -231,7 +231,7 @@ class CellsTest(unittest.TestCase):
             (RATION, "Q9", "@"), (RATION, "R9", "0.0%"),
             (RATION, "L39 L40 L41 L42", MONEY4),
             (RATION, "V7 V9 V19 V20 V21 V23 V32 V33 V34 V35 V36 V37", MONEY4),
-            (RATION, "W7 W9 W20 W35 W37", "0.00%"), (RATION, "W36", MONEY3),
+            (RATION, "W7 W9 W20 W35 W36 W37", "0.00%"),
             (RATION, "H64 I64 H68 I68", MONEY4),
             (RATION, "A9 B9 H9 K9 L9 A1 B1 B4", "General"),
             (ANALYSIS, "H1 H2", KGS), (ANALYSIS, "H3", CUR3), (ANALYSIS, "H4", CUR0),
