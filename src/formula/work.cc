@@ -80,10 +80,7 @@ bool ShadowReady(const Work& w) {
   return true;
 }
 
-namespace {
-
-// 05-03-2024-02-07-09 PM
-std::string stamp() {
+std::string DateStamp() {
   const platform::LocalTime t = platform::Now();
   const int h12 = t.Hour % 12 == 0 ? 12 : t.Hour % 12;
   char buf[40];
@@ -92,12 +89,11 @@ std::string stamp() {
   return buf;
 }
 
-std::string profileName(const model::Data& d) {
+std::string ProfileName(const model::Data& d) {
   if (d.ActiveProfile < 1 || d.ActiveProfile > static_cast<std::int64_t>(d.Profiles.size())) return {};
   return std::string(trim(d.Profiles[static_cast<std::size_t>(d.ActiveProfile - 1)].Name));
 }
 
-}  // namespace
 
 Result<Work> New(const model::Data& d, std::int64_t slot) {
   const model::Plant* p = model::PlantOf(d, d.CurrentPlant);
@@ -108,10 +104,10 @@ Result<Work> New(const model::Data& d, std::int64_t slot) {
   w.Plant = d.CurrentPlant;
   w.Model = slot;
   w.PlantName = std::string(trim(p->Name));
-  w.Profile = profileName(d);
+  w.Profile = ProfileName(d);
   w.PriceList = model::ListName(d);
   w.Name = std::string(trim(m->Name)) + "   " + std::string(trim(m->Code));
-  w.Date = stamp();
+  w.Date = DateStamp();
   w.Market = m->Rate;
   w.Cost = m->Cost;
   w.Ratios.assign(m->Ratios.begin(), m->Ratios.end());
@@ -155,7 +151,7 @@ void refreshSaved(const model::Data& d, Work& w) {
   w.PriceList = model::ListName(d);
   const model::Model* m = model::ModelOf(d, d.CurrentPlant, w.Model);
   w.Market = m == nullptr ? std::nullopt : m->Rate;
-  w.Profile = profileName(d);
+  w.Profile = ProfileName(d);
   w.Loaded = false;
 }
 

@@ -159,6 +159,12 @@ struct Work {
   bool Analysis = false;
 };
 
+// The current local date and time as rations carry it: "05-03-2024-02-07-09 PM".
+std::string DateStamp();
+
+// The trimmed name of the active value profile; empty when there is none.
+std::string ProfileName(const model::Data& d);
+
 // A fresh formulation of the current plant's formula model with this slot.
 // Fails with the message "Please select a formula model" when the plant has no
 // such model or its name is blank.

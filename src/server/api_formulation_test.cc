@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "model/format.h"
 #include "server/api_formulation.h"
 #include "server/test_server.h"
+#include "store/ration_doc.h"
 
 namespace zarn::server {
 namespace {
@@ -431,6 +435,66 @@ TEST_F(FormulationTest, ThePlantChangingDropsTheFormulation) {
   json env = call("GET", "/api/formulation");
   EXPECT_EQ(env.value("plantChanged", false), true) << env.dump();
   EXPECT_EQ(app_->work, nullptr);
+}
+
+// Saving a formulation: refused before it is formulated and without a Feed
+// Store folder; saved as a ration that reads back with the same rows; a
+// second save writes a second file; update keeps the file; delete removes
+// it and closes the formulation.
+TEST_F(FormulationTest, SaveUpdateAndDeleteARation) {
+  open();
+  EXPECT_EQ(refused("POST", "/api/formulation/save"), "Saving is available after Formulation.");
+  ASSERT_EQ(ok("POST", "/api/formulation/formulate")["feasible"], true);
+  app_->d->Settings.FeedStore = (dir_ / "no such folder").string();
+  EXPECT_EQ(refused("POST", "/api/formulation/save"), "Feed Store Folder is Moved or Deleted");
+  EXPECT_EQ(refused("POST", "/api/formulation/update"),
+            "The ration could not be updated.\nThis formulation was not opened from the Feed Store.");
+
+  std::filesystem::path store = dir_ / "FEED STORE";
+  std::filesystem::create_directories(store);
+  app_->d->Settings.FeedStore = store.string();
+  json saved = ok("POST", "/api/formulation/save", {{"model", false}, {"current", true}, {"stay", true}});
+  std::string file = saved["file"];
+  ASSERT_TRUE(std::filesystem::exists(store / file)) << file;
+  json view = ok("GET", "/api/formulation");
+  EXPECT_EQ(view["status"], "Ration saved as " + file + ". Print is available.");
+
+  // The ration holds the work's rows; the model points at it.
+  auto doc = store::Read((store / file).string());
+  ASSERT_TRUE(doc.has_value()) << doc.error().Text;
+  ASSERT_EQ(doc->Ings.size(), view["ings"].size());
+  for (std::size_t i = 0; i < doc->Ings.size(); ++i) {
+    const json& g = view["ings"][i];
+    EXPECT_EQ(doc->Ings[i].Code, g["code"]);
+    EXPECT_NEAR(doc->Ings[i].IR.value_or(0), g["ir"].is_null() ? 0.0 : g["ir"].get<double>(), 1e-9);
+  }
+  EXPECT_EQ(doc->Nuts.size(), view["nuts"].size());
+  const model::Model& m = app_->d->Plants[0].Models[0];
+  EXPECT_EQ(m.LastSaved, file);
+  ASSERT_TRUE(m.Current.has_value());
+  EXPECT_EQ(m.Current->File, file);
+  EXPECT_EQ(m.Current->Source, "Formulation Store");
+  EXPECT_EQ(m.Current->Rows.size(), doc->Ings.size());
+
+  // A second save carries a later date, so a second file.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  std::string second = ok("POST", "/api/formulation/save", {{"stay", true}})["file"];
+  EXPECT_NE(second, file);
+  EXPECT_TRUE(std::filesystem::exists(store / file));
+  EXPECT_EQ(app_->d->Plants[0].Models[0].LastSaved, second);
+
+  // Update writes over the file it was saved to, under the same name.
+  EXPECT_EQ(ok("POST", "/api/formulation/update", {{"stay", true}})["file"], second);
+  EXPECT_EQ(ok("GET", "/api/formulation")["status"], "Ration updated. Print is available.");
+
+  // Delete: a file that is gone is named in the message; then the real delete.
+  std::filesystem::rename(store / second, store / "kept.xlsx");
+  EXPECT_EQ(refused("POST", "/api/formulation/delete"), "The ration could not be deleted.\nFile not found");
+  std::filesystem::rename(store / "kept.xlsx", store / second);
+  EXPECT_TRUE(ok("POST", "/api/formulation/delete").is_null());
+  EXPECT_FALSE(std::filesystem::exists(store / second));
+  EXPECT_EQ(app_->work, nullptr);
+  EXPECT_EQ(refused("POST", "/api/formulation/delete"), "Please select a formula model first");
 }
 
 }  // namespace

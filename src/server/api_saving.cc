@@ -1,13 +1,60 @@
 #include "server/api_saving.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/path.h"
+#include "formula/costing.h"
+#include "formula/leastcost.h"
+#include "model/ingredients.h"
 #include "model/plants.h"
+#include "model/prices.h"
+#include "model/text.h"
+#include "server/api_session.h"
+#include "server/persist.h"
+#include "store/paths.h"
+#include "store/ration_names.h"
 
 namespace zarn::server {
 
 namespace {
+
+using formula::Work;
+
+constexpr std::string_view kNotSaved = "The ration could not be saved.\n";
+constexpr std::string_view kNotUpdated = "The ration could not be updated.\n";
+constexpr std::string_view kNotDeleted = "The ration could not be deleted.\n";
+constexpr std::string_view kNotFromStore = "This formulation was not opened from the Feed Store.";
+// Most file systems hold names of at most 255 bytes.
+constexpr std::size_t kMaxFileName = 255;
+
+struct SaveRequest {
+  bool Model = false;
+  bool Current = false;
+  bool Stay = false;
+};
+struct StayRequest {
+  bool Stay = false;
+};
+struct FileView {
+  std::string File;
+};
+
+template <class F> void Fields(SaveRequest& r, F&& f, Wire) {
+  f("model", r.Model, kAlways);
+  f("current", r.Current, kAlways);
+  f("stay", r.Stay, kAlways);
+}
+template <class F> void Fields(StayRequest& r, F&& f, Wire) { f("stay", r.Stay, kAlways); }
+template <class F> void Fields(const FileView& r, F&& f, Wire) { f("file", r.File, kAlways); }
+
+// The name a row is saved with: the data's name as stored, or for a ration
+// opened from the Feed Store the name it was saved with, when it has one.
+template <class Named>
+std::string rowName(const Work& w, const std::string& stored, const Named* named) {
+  if (w.Loaded && !stored.empty()) return stored;
+  return named ? named->Name : std::string();
+}
 
 // The message for a character the text must not hold; the full stop is
 // spelled out, as it is hard to see.
@@ -25,6 +72,43 @@ void writeLimits(Limits& table, const Rows& rows) {
     else
       table.erase(row.Code);
   }
+}
+
+Result<FileView> apiFormSave(App& app, const SaveRequest& r) {
+  auto file = saveWork(app, *app.work, r.Model, r.Current);
+  if (!file) return Unexpected(file.error());
+  if (r.Stay)
+    app.workStatus = "Ration saved as " + *file + ". Print is available.";
+  else
+    clearWork(app);
+  if (Status s = save(app); !s) return Unexpected(s.error());
+  return FileView{*file};
+}
+
+Result<FileView> apiFormUpdate(App& app, Request& req) {
+  // The body is optional; one that does not decode counts as no stay.
+  auto r = ReadBody<StayRequest>(req);
+  bool stay = r && r->Stay;
+  auto file = updateWork(app, *app.work);
+  if (!file) return Unexpected(file.error());
+  if (stay)
+    app.workStatus = "Ration updated. Print is available.";
+  else
+    clearWork(app);
+  return FileView{*file};
+}
+
+Result<Json> apiFormDelete(App& app) {
+  const Work& w = *app.work;
+  if (w.SavedFile.empty()) return Unexpected(MsgError(std::string(kNotDeleted) + std::string(kNotFromStore)));
+  std::error_code ec;
+  std::filesystem::path path = FsPath(w.SavedFile);
+  if (!std::filesystem::remove(path, ec)) {
+    std::string why = ec ? ec.message() : "File not found";
+    return Unexpected(MsgError(std::string(kNotDeleted) + why));
+  }
+  clearWork(app);
+  return Json(nullptr);
 }
 
 }  // namespace
@@ -53,6 +137,131 @@ void saveModelLimits(model::Data& d, const formula::Work& w) {
   if (!m) return;
   writeLimits(m->IngLimits, w.Ings);
   writeLimits(m->NutLimits, w.Nuts);
+}
+
+std::array<std::optional<store::CompareRow>, 5> compareRows(const model::Data& d, const Work& w,
+                                                            std::string_view priceList, double overhead) {
+  std::array<std::optional<store::CompareRow>, 5> rows;
+  const auto& lists = model::PlantInUse(d).PriceLists;
+  double bag = w.Bag.value_or(0), market = w.Market.value_or(0);
+  for (std::size_t k = 0; k < rows.size() && k < lists.size(); ++k) {
+    const model::PriceList& list = lists[k];
+    if (!list.Compare) continue;
+    std::string name(model::Trim(list.Name));
+    bool own = !name.empty() && name == priceList;
+    double cost = 0;
+    for (const formula::Ing& g : w.Ings) {
+      model::Number rate = own ? g.Rate : model::ListRate(d, static_cast<std::int64_t>(k), g.Code);
+      cost += bag * rate.value_or(0) * g.IR.value_or(0) / 100;
+    }
+    rows[k] = store::CompareRow{name, cost, market - (cost + overhead)};
+  }
+  return rows;
+}
+
+store::Doc rationDoc(model::Data& d, const Work& w) {
+  store::Doc doc;
+  doc.Plant = w.PlantName;
+  doc.Name = w.Name;
+  doc.Remarks = w.Remarks;
+  doc.Date = w.Date;
+  doc.Tag = w.Tag;
+  doc.Batch = w.Batch;
+  doc.Bag = w.Bag;
+  doc.Market = w.Market;
+  doc.Cost = w.Cost;
+  doc.Profile = w.Loaded ? w.Profile : formula::ProfileName(d);
+  doc.PriceList = w.Loaded ? w.PriceList : model::ListName(d);
+  for (const formula::Ing& g : w.Ings)
+    doc.Ings.push_back(store::Ing{g.Code, rowName(w, g.Name, model::NamedIngredient(d, g.Code)), g.IR, g.Min, g.Max,
+                                  g.Rate});
+
+  // Nutrients in the data's order (a code outside it first), keeping the
+  // work's order among equals.
+  std::vector<std::int64_t> order = model::NutrientOrder(d);
+  auto place = [&order](std::int64_t code) {
+    auto it = std::find(order.begin(), order.end(), code);
+    return it == order.end() ? std::size_t{0} : static_cast<std::size_t>(it - order.begin());
+  };
+  std::vector<formula::Nut> nuts = w.Nuts;
+  std::stable_sort(nuts.begin(), nuts.end(),
+                   [&](const formula::Nut& a, const formula::Nut& b) { return place(a.Code) < place(b.Code); });
+  for (const formula::Nut& n : nuts) {
+    store::Nut out{n.Code, rowName(w, n.Name, model::NamedNutrient(d, n.Code)), formula::Value(d, w, n.Code), n.Min,
+                   n.Max, {}, 0};
+    std::string_view name = model::Trim(out.Name);
+    for (const model::Ratio& r : w.Ratios) {
+      if (!model::EqualFold(model::Trim(r.Dependent), name)) continue;
+      if (r.Use) {
+        out.Relation = formula::RelationText(r);
+        out.Obtained = formula::ActualRatio(d, w, r);
+      }
+      break;
+    }
+    doc.Nuts.push_back(std::move(out));
+  }
+
+  doc.FOH = formula::OverheadsWithGST(w, model::Own(d).GST);
+  doc.Compare = compareRows(d, w, doc.PriceList, doc.FOH);
+  return doc;
+}
+
+Result<std::string> saveWork(App& app, Work& w, bool model, bool current) {
+  model::Data& d = *app.d;
+  double total = 0;
+  for (const formula::Ing& g : w.Ings) total += g.IR.value_or(0);
+  if (total == 0) return Unexpected(MsgError("Saving is available after Formulation."));
+  if (!w.SavedFile.empty()) w.Date = formula::DateStamp();
+  if (model) saveModelLimits(d, w);
+  if (!feedStoreOK(d.Settings.FeedStore)) return Unexpected(MsgError("Feed Store Folder is Moved or Deleted"));
+  if (Status s = checkRation(w.Name, w.Remarks); !s) return Unexpected(s.error());
+
+  store::Doc doc = rationDoc(d, w);
+  std::string file = store::FileName(doc);
+  if (file.size() > kMaxFileName)
+    return Unexpected(MsgError(std::string(kNotSaved) +
+                               "The Formula Name and Remarks are too long for a file name; please shorten them."));
+  std::string path = store::Join(d.Settings.FeedStore, file);
+  std::error_code ec;
+  if (std::filesystem::exists(FsPath(path), ec))
+    return Unexpected(MsgError(std::string(kNotSaved) +
+                               "The Feed Store already has a ration with this Formula Name, Remarks and Date & Time."));
+  if (Status s = store::Write(path, doc, currencyOf(d).Symbol); !s)
+    return Unexpected(MsgError(std::string(kNotSaved) + s.error().Text));
+
+  auto slot = store::SlotOf(w.Tag);
+  if (model::Model* m = slot ? model::ModelOf(d, w.Plant, slot->second) : nullptr) {
+    m->LastSaved = file;
+    if (current) {
+      model::CurrentRation c{.File = file, .Date = doc.Date, .Plant = doc.Plant, .Name = doc.Name,
+                             .Remarks = doc.Remarks, .Source = "Formulation Store"};
+      for (const formula::Ing& g : w.Ings) c.Rows.push_back(model::RationLine{g.Code, g.IR.value_or(0)});
+      m->Current = std::move(c);
+    }
+  }
+  w.SavedFile = path;
+  w.Reformulated = false;
+  return file;
+}
+
+Result<std::string> updateWork(App& app, Work& w) {
+  if (w.SavedFile.empty()) return Unexpected(MsgError(std::string(kNotUpdated) + std::string(kNotFromStore)));
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(FsPath(w.SavedFile), ec))
+    return Unexpected(MsgError("File is Moved or Deleted"));
+  store::Doc doc = rationDoc(*app.d, w);
+  if (Status s = store::Write(w.SavedFile, doc, currencyOf(*app.d).Symbol); !s)
+    return Unexpected(MsgError(std::string(kNotUpdated) + s.error().Text));
+  w.Reformulated = false;
+  return Utf8(FsPath(w.SavedFile).filename());
+}
+
+std::vector<Route> SavingRoutes() {
+  return {
+      Post("/api/formulation/save", apiFormSave, Need::kWork),
+      Post("/api/formulation/update", apiFormUpdate, Need::kWork),
+      Post("/api/formulation/delete", apiFormDelete, Need::kWork),
+  };
 }
 
 }  // namespace zarn::server

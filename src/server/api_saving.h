@@ -4,12 +4,17 @@
 #ifndef ZARN_SERVER_API_SAVING_H_
 #define ZARN_SERVER_API_SAVING_H_
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "formula/work.h"
 #include "model/data.h"
+#include "server/frame.h"
+#include "store/ration_doc.h"
 
 namespace zarn::server {
 
@@ -28,6 +33,32 @@ bool feedStoreOK(const std::string& folder);
 // it. Entries of codes that are not rows stay; the tables are created when
 // absent.
 void saveModelLimits(model::Data& d, const formula::Work& w);
+
+// The saved ration of the work: header, rows in order (names as the data
+// holds them, or as the ration stored them when it was opened from one),
+// nutrients in the data's nutrient order with their values and ratios, the
+// overheads with output GST, and the price list comparison.
+store::Doc rationDoc(model::Data& d, const formula::Work& w);
+
+// The cost of the work's mix on each of the first five price lists of the
+// plant in use that are marked for comparison (same places; the others
+// empty): the work's own rates for the list named priceList, the list's rates
+// for the others; saving = market - (cost + overhead).
+std::array<std::optional<store::CompareRow>, 5> compareRows(const model::Data& d, const formula::Work& w,
+                                                            std::string_view priceList, double overhead);
+
+// Saves the work as a new ration in the Feed Store: checks, the file (never
+// over another), the formula model's last saved ration (and, with current,
+// its current ration), the work's saved file. With model, the work's limits
+// are written into its formula model first. Answers the file name.
+[[nodiscard]] Result<std::string> saveWork(App& app, formula::Work& w, bool model, bool current);
+
+// Writes the work over the ration it was saved to or opened from; answers
+// that file's name.
+[[nodiscard]] Result<std::string> updateWork(App& app, formula::Work& w);
+
+// POST /api/formulation/save, /update and /delete.
+std::vector<Route> SavingRoutes();
 
 }  // namespace zarn::server
 

@@ -2,6 +2,7 @@
 #include "server/api_files.h"
 #include "server/api_formulation.h"
 #include "server/api_frame.h"
+#include "server/api_saving.h"
 #include "server/api_session.h"
 #include "server/api_starter.h"
 #include "server/frame.h"
@@ -10,7 +11,7 @@ namespace zarn::server {
 
 std::vector<Route> routeTable() {
   std::vector<Route> all;
-  for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes})
+  for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes})
     for (Route& r : list()) all.push_back(std::move(r));
   return all;
 }
