@@ -21,6 +21,7 @@
 #include "server/device_plant.h"
 #include "server/persist.h"
 #include "store/paths.h"
+#include "store/ration_doc.h"
 #include "store/ration_names.h"
 
 namespace zarn::server {
@@ -588,9 +589,16 @@ FormView formViewOf(App& app, const Work& w) {
 
 Result<FormView> openRation(App& app, const std::string& path) {
   if (auto s = checkPlantFile(app, path); !s) return Unexpected(s.error());
-  // Saved rations are workbooks; until this program reads them back, every
-  // one of them is answered as not compatible.
-  return Unexpected(MsgError(std::string(kMissingFile)));
+  auto doc = store::Read(path);
+  if (!doc) return Unexpected(doc.error());
+  model::Data& d = *app.d;
+  store::RationTag tag = store::rationTag(doc->Tag, path, d.CurrentPlant, false);
+  doc->Tag = tag.Tag;
+  Work w = FromRation(d, *doc, path);
+  if (tag.Moved) w.PlantName = std::string(model::Trim(model::PlantInUse(d).Name));
+  app.work = std::make_unique<Work>(std::move(w));
+  app.workStatus = "Previously saved formula. Formulate will apply the latest ingredient prices and nutrient values.";
+  return formViewOf(app, *app.work);
 }
 
 std::vector<Route> FormulationRoutes() {

@@ -476,6 +476,21 @@ TEST_F(FormulationTest, SaveUpdateAndDeleteARation) {
   EXPECT_EQ(m.Current->Source, "Formulation Store");
   EXPECT_EQ(m.Current->Rows.size(), doc->Ings.size());
 
+  // Last Saved opens the same ration: rows, limits, rates and values.
+  json models = ok("GET", "/api/formulation/models");
+  EXPECT_EQ(models["models"][0]["lastSaved"], file);
+  json back = ok("POST", "/api/formulation/lastsaved", {{"slot", 1}});
+  EXPECT_EQ(back["status"], "Previously saved formula. Formulate will apply the latest ingredient prices and nutrient values.");
+  EXPECT_EQ(back["loaded"], true);
+  ASSERT_EQ(back["ings"].size(), view["ings"].size());
+  for (std::size_t i = 0; i < back["ings"].size(); ++i)
+    for (const char* key : {"code", "ir", "min", "max", "rate"})
+      EXPECT_EQ(back["ings"][i][key], view["ings"][i][key]) << i << " " << key;
+  ASSERT_EQ(back["nuts"].size(), view["nuts"].size());
+  for (std::size_t i = 0; i < back["nuts"].size(); ++i)
+    for (const char* key : {"code", "min", "max", "value"})
+      EXPECT_EQ(back["nuts"][i][key], view["nuts"][i][key]) << i << " " << key;
+
   // A second save carries a later date, so a second file.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   std::string second = ok("POST", "/api/formulation/save", {{"stay", true}})["file"];

@@ -256,6 +256,36 @@ Result<std::string> updateWork(App& app, Work& w) {
   return Utf8(FsPath(w.SavedFile).filename());
 }
 
+formula::Work FromRation(const model::Data& d, const store::Doc& doc, const std::string& path) {
+  Work w;
+  w.Tag = doc.Tag;
+  w.Profile = doc.Profile;
+  w.PriceList = doc.PriceList;
+  w.Name = doc.Name;
+  w.Remarks = doc.Remarks;
+  w.Date = doc.Date;
+  w.PlantName = std::string(model::Trim(doc.Plant));
+  w.Plant = d.CurrentPlant;
+  auto slot = store::SlotOf(doc.Tag);
+  w.Model = slot ? slot->second : 0;
+  w.Market = doc.Market;
+  w.Loaded = true;
+  w.SavedFile = path;
+  w.Batch = doc.Batch.value_or(1000);
+  w.Bag = doc.Bag.value_or(50);
+  if (const model::Model* m = model::ModelOf(d, d.CurrentPlant, w.Model)) {
+    w.Cost = m->Cost;
+    w.Ratios.assign(m->Ratios.begin(), m->Ratios.end());
+    if (m->Cost[model::kCostBatchWeight]) w.Batch = m->Cost[model::kCostBatchWeight];
+    if (m->Cost[model::kCostBagWeight]) w.Bag = m->Cost[model::kCostBagWeight];
+  }
+  for (const store::Ing& g : doc.Ings)
+    w.Ings.push_back(formula::Ing{.Code = g.Code, .Min = g.Min, .Max = g.Max, .Rate = g.Rate, .IR = g.IR, .Name = g.Name});
+  for (const store::Nut& n : doc.Nuts)
+    w.Nuts.push_back(formula::Nut{.Code = n.Code, .Min = n.Min, .Max = n.Max, .Name = n.Name, .Saved = n.Value});
+  return w;
+}
+
 std::vector<Route> SavingRoutes() {
   return {
       Post("/api/formulation/save", apiFormSave, Need::kWork),

@@ -57,6 +57,12 @@ std::array<std::optional<store::CompareRow>, 5> compareRows(const model::Data& d
 // that file's name.
 [[nodiscard]] Result<std::string> updateWork(App& app, formula::Work& w);
 
+// The work of a saved ration read from path: its header, rows and stored
+// values as saved (Loaded, so the first formulation brings it up to date),
+// in the plant in use, with the cost figures and ratios of its formula model
+// when the plant has that model.
+formula::Work FromRation(const model::Data& d, const store::Doc& doc, const std::string& path);
+
 // POST /api/formulation/save, /update and /delete.
 std::vector<Route> SavingRoutes();
 
