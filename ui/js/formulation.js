@@ -116,6 +116,7 @@ async function onClick(e) {
   const act = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('[data-act]'))?.dataset.act;
   if (act === 'formulate') await formulate();
   else if (act === 'close') await closeFormulation();
+  else if (act === 'save') await saveMenu();
   else if (act === 'choose-ing') await choose('ing');
   else if (act === 'choose-nut') await choose('nut');
   else if (act === 'rates' || act === 'ratios') {
@@ -206,6 +207,58 @@ async function choose(kind) {
     });
   });
   close();
+}
+
+/** The view as the program holds it now, painted. */
+async function refresh() {
+  const v = await call('formulation');
+  if (v) {
+    view = v;
+    paint();
+  }
+}
+
+/** SAVE: a new ration in the Feed Store; a ration saved before can also be updated or deleted. */
+async function saveMenu() {
+  if (!view) return;
+  let choice = 'Save New';
+  if (view.saved) {
+    choice = await msgbox('This formulation is kept in the Feed Store. Save it as a new ration, write it over the saved ' +
+      'ration, or delete the saved ration?', ['Save New', 'Update', 'Delete', 'Cancel'], 'question', 'SAVE RATION', 0);
+  }
+  if (choice === 'Save New') await saveNew();
+  else if (choice === 'Update') await updateSaved();
+  else if (choice === 'Delete') await deleteSaved();
+}
+
+async function saveNew() {
+  const current = await msgbox('Make this ration the current ration of its formula model?',
+    ['Yes', 'No', 'Cancel'], 'question', 'SAVE AS NEW RATION', 0);
+  if (current === 'Cancel') return;
+  const limits = await msgbox('Also save the ingredient and nutrient limits of this formulation into its formula model?',
+    ['Yes', 'No', 'Cancel'], 'question', 'SAVE AS NEW RATION', 1);
+  if (limits === 'Cancel') return;
+  const r = await call('formulation/save', { model: limits === 'Yes', current: current === 'Yes', stay: true });
+  if (!r) return;
+  await refresh();  // the status line names the file
+}
+
+async function updateSaved() {
+  const c = await msgbox('Write this formulation over the ration it was saved to? The saved ration keeps its name.',
+    ['Update', 'Cancel'], 'question', 'UPDATE RATION', 0);
+  if (c !== 'Update') return;
+  const r = await call('formulation/update', { stay: true });
+  if (!r) return;
+  await refresh();
+}
+
+async function deleteSaved() {
+  const c = await msgbox('Delete the saved ration from the Feed Store? This cannot be undone, and the formulation closes.',
+    ['Delete', 'Cancel'], 'warn', 'DELETE RATION', 1);
+  if (c !== 'Delete') return;
+  const r = await call('formulation/delete', {});
+  if (r === undefined) return;
+  show('fmodels');
 }
 
 /** CLOSE: asks whether the limits go back into the formula model, then leaves. */

@@ -68,6 +68,8 @@ import { fmt, fmtGeneral, fmtPrint } from './numbers.js';
  * @property {?number} rounding
  * @property {string} currency
  * @property {boolean} auto
+ * @property {boolean} loaded  opened from a saved ration and not formulated since
+ * @property {boolean} saved   saved to, or opened from, a ration of the Feed Store
  * @property {{cost: number, diff: number}} [prev]  the material cost of the ration before this one
  * @property {string} [driversNote]
  * @property {Array<{code: number, name: string, max: number, saving: number}>} drivers
@@ -127,6 +129,7 @@ function frameHtml() {
             <button type="button" class="btn ghost small" data-act="rates">${icon('tag', 18)} RATES</button>
             <button type="button" class="btn ghost small" data-act="ratios">${icon('ratio', 18)} RATIOS</button>
           </div>
+          <button type="button" class="btn ghost" data-act="save">${icon('store', 20)} SAVE</button>
         </div>
       </aside>
       <div class="bottom">
