@@ -512,5 +512,31 @@ TEST_F(FormulationTest, SaveUpdateAndDeleteARation) {
   EXPECT_EQ(refused("POST", "/api/formulation/delete"), "Please select a formula model first");
 }
 
+// Names and remarks are checked before anything is written; a name too long
+// for a file name is refused with a message of its own.
+TEST_F(FormulationTest, SaveRefusesNamesAFileCannotHold) {
+  open();
+  ASSERT_EQ(ok("POST", "/api/formulation/formulate")["feasible"], true);
+  std::filesystem::path store = dir_ / "FEED STORE";
+  std::filesystem::create_directories(store);
+  app_->d->Settings.FeedStore = store.string();
+  struct Case {
+    std::string field, value, want;
+  } cases[] = {
+      {"remarks", "v1.2", "Please Remove DOT . in Remarks Column"},
+      {"remarks", "", ""},
+      {"name", "A/B", "Please Remove / in Formula Name"},
+      {"name", std::string(300, 'x'),
+       "The ration could not be saved.\nThe Formula Name and Remarks are too long for a file name; please shorten them."},
+  };
+  for (const Case& c : cases) {
+    json e = edit("setup", 0, c.field, c.value);
+    ASSERT_EQ(e.value("ok", false), true) << e.dump();
+    if (c.want.empty()) continue;
+    EXPECT_EQ(refused("POST", "/api/formulation/save"), c.want) << c.field << " " << c.value.substr(0, 20);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(store));
+}
+
 }  // namespace
 }  // namespace zarn::server
