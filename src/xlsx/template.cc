@@ -63,12 +63,13 @@ std::string replaceAll(std::string s, std::string_view mark, std::string_view wi
   return s;
 }
 
+bool blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
+
 // The currency symbol as the number formats take it.
 std::string currencyText(std::string_view currency) {
   std::string c;
   for (char ch : currency)
     if (ch != '"') c += ch;
-  auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; };
   while (!c.empty() && blank(c.back())) c.pop_back();
   std::size_t start = 0;
   while (start < c.size() && blank(c[start])) ++start;
@@ -77,10 +78,7 @@ std::string currencyText(std::string_view currency) {
   return xmlEsc(c);
 }
 
-bool edgeBlank(const std::string& s) {
-  auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; };
-  return !s.empty() && (blank(s.front()) || blank(s.back()));
-}
+bool edgeBlank(const std::string& s) { return !s.empty() && (blank(s.front()) || blank(s.back())); }
 
 // The current time in UTC as the document properties write it.
 std::string utcStamp() {
