@@ -1,6 +1,7 @@
 // The route table: the route lists of the screen APIs joined.
 #include "server/api_files.h"
 #include "server/api_formulation.h"
+#include "server/api_prices.h"
 #include "server/api_frame.h"
 #include "server/api_saving.h"
 #include "server/api_session.h"
@@ -12,7 +13,7 @@ namespace zarn::server {
 
 std::vector<Route> routeTable() {
   std::vector<Route> all;
-  for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes, ToolRoutes})
+  for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes, ToolRoutes, PriceRoutes})
     for (Route& r : list()) all.push_back(std::move(r));
   return all;
 }
