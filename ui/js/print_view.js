@@ -113,7 +113,7 @@ function pageHtml(page, i) {
   const width = page.cols.reduce((a, w) => a + w, 0);
   const cols = page.cols.map((w) => `<col style="width:${w}px">`).join('');
   const rows = page.rows.map((r) => `<tr style="height:${r.height ?? ROW_HEIGHT}px">${r.cells.map(cellHtml).join('')}</tr>`).join('');
-  const head = page.header ? `<div class="ph" style="top:${0.1 * PX}px;left:${b.m.left * PX}px;right:${b.m.right * PX}px">${esc(page.header)}</div>` : '';
+  const head = page.header ? `<div class="ph" style="top:0.1in;left:${b.m.left * PX}px;right:${b.m.right * PX}px">${esc(page.header)}</div>` : '';
   return `<section class="sheet ${page.orientation === 'landscape' ? 'land' : 'port'}" data-page="${i}" ` +
     `data-zoom="${page.zoom && page.zoom > 0 ? page.zoom : ''}" style="width:${b.w}px;height:${b.h}px">${head}` +
     `<div class="area" style="left:${b.m.left * PX}px;top:${b.m.top * PX}px;width:${b.inner.w}px;height:${b.inner.h}px">` +
