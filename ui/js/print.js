@@ -75,17 +75,20 @@ async function printDocument(title, pages) {
     fitPages(doc, pages);
     frame.dataset.ready = '1';
     const pageTitle = document.title;
+    const focused = document.activeElement;
     document.title = title;
     // The dialog is asked for after this call has returned, so that nothing
-    // waits on it; the page's own title comes back once it is closed.
+    // waits on it; the page's own title and focus come back once it is closed
+    // (keys must reach the page again, not the frame).
     setTimeout(() => {
       try {
-        win.focus();
         win.print();
       } catch (e) {
         msgbox('Printing did not start: ' + (/** @type {Error} */ (e)?.message || String(e)), ['OK'], 'error');
       } finally {
         document.title = pageTitle;
+        if (focused instanceof HTMLElement && document.contains(focused)) focused.focus({ preventScroll: true });
+        else window.focus();
       }
     }, 0);
     return true;
