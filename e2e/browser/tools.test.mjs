@@ -218,7 +218,7 @@ screenTest('the tool windows show the formulated ration, calculate, take a GST b
   await snap(page, 'shadow');
   const sp = await printed(page, () => page.getByRole('button', { name: 'PRINT' }).click(), 'shadow');
   assert.match(sp.text, /SHADOW PRICES/);
-  assert.match(sp.text, /HELD AT THEIR MAXIMUM/);
+  assert.match(sp.text, /HELD AT THEIR MAXIMUM \(saving per bag for each 1 % more\)/);
   assert.ok(sp.text.includes(maxRows[held]['Saving / bag per 1 %']), 'the print has the saving of maize');
   assert.ok(sp.text.includes(await page.locator('[data-role="cost"]').innerText()), 'the print has the cost per bag');
   await page.getByRole('button', { name: 'CLOSE' }).click();

@@ -341,7 +341,7 @@ function ingColumns(d, want) {
   const rounding = d.rounding;
   /** @type {IngColumn[]} */
   const cols = [
-    { title: 'Code', width: 60, align: 'left', text: (i) => String(i.code) },
+    { title: 'Code', width: 72, align: 'left', text: (i) => String(i.code) },
     { title: 'Ingredient', width: 0, align: 'left', text: (i) => i.name },
   ];
   if (want.ir) cols.push({ title: 'IR %', width: 90, align: 'right', text: (i) => fmt(i.ir, irDecimals(i.ir, rounding)), total: (l) => fmt(sum(l, (i) => i.ir), 3) });
@@ -452,7 +452,7 @@ function nutritionPage(d, ch) {
   const ratios = !!ch.nutRatios && (d.nuts || []).some((x) => x.relation);
   const limits = !!ch.nutLimits;
   // Seven columns serve both the nutrient table and the ingredient list.
-  const cols = [60, 250, 100, 90, 90, 110, 80];
+  const cols = [72, 240, 100, 90, 90, 110, 80];
   const n = 7;
   /** @type {PRow[]} */
   const rows = [...headRows(n, d, 'Nutrition Sheet'), blockTitle(n, 'RATION NUTRITION')];
@@ -517,9 +517,9 @@ function shadowPrint(v, head) {
     (x) => [x.a, x.b], 'No ingredient was left out at a price it could come in at.');
   block('PRICE RANGES OF THE INGREDIENTS USED (per kg)', [['Low', 'right'], ['Rate', 'right'], ['High', 'right'], ['', 'right']], v.ranges || [],
     (x) => [x.a, x.b, x.c || ''], 'No price ranges.');
-  block('HELD AT THEIR MAXIMUM', [['Saving / bag per 1 % more', 'right'], ['Max %', 'right'], ['', 'right'], ['', 'right']], v.maxRows || [],
+  block('HELD AT THEIR MAXIMUM (saving per bag for each 1 % more)', [['Saving / bag', 'right'], ['Max %', 'right'], ['', 'right'], ['', 'right']], v.maxRows || [],
     (x) => [x.a, x.b], 'No ingredient is held at its maximum.');
-  block('HELD AT THEIR MINIMUM', [['Saving / bag per 1 % less', 'right'], ['Min %', 'right'], ['', 'right'], ['', 'right']], v.minRows || [],
+  block('HELD AT THEIR MINIMUM (saving per bag for each 1 % less)', [['Saving / bag', 'right'], ['Min %', 'right'], ['', 'right'], ['', 'right']], v.minRows || [],
     (x) => [x.a, x.b], 'No ingredient is held at its minimum.');
   rows.push(blockTitle(n, 'NUTRIENT LIMITS THAT SET THE COST'), headRow(['Nutrient', '', ['Low', 'right'], ['Set', 'right'], ['High', 'right'], ['Rate / bag', 'right']]));
   const nuts = v.nuts || [];
@@ -528,7 +528,7 @@ function shadowPrint(v, head) {
     rows.push(r([c(`${x.name} (${x.property})`, { colspan: 2, border: 'b' }), c(x.low, { align: 'right', border: 'b' }),
       c(x.set, { align: 'right', border: 'b', bold: true }), c(x.high, { align: 'right', border: 'b' }), c(x.rate, { align: 'right', border: 'b' })]));
   }
-  return { title: `${v.name || 'Formulation'} - Shadow Prices`, pages: [{ cols: [70, 290, 100, 100, 100, 100], rows, header: `${v.name || ''} · Shadow Prices` }] };
+  return { title: `${v.name || 'Formulation'} - Shadow Prices`, pages: [{ cols: [74, 286, 100, 100, 100, 100], rows, header: `${v.name || ''} · Shadow Prices` }] };
 }
 
 /**
@@ -573,7 +573,7 @@ function gstPrint(p) {
     rows.push(r([...sv, c(''), ...cv]));
   }
   const name = head.name || 'Formulation';
-  return { title: `${name} - GST`, pages: [{ cols: [50, 210, 70, 90, 90, 60, 80, 90, 100, 90], rows, orientation: 'landscape', header: `${name} · GST` }] };
+  return { title: `${name} - GST`, pages: [{ cols: [72, 210, 70, 90, 90, 60, 80, 90, 100, 90], rows, orientation: 'landscape', header: `${name} · GST` }] };
 }
 
 /**
@@ -610,7 +610,7 @@ function profilePrint(p) {
     rows.push(r([...three(nuts[i]), c(''), ...three(nuts[half + i])]));
   }
   const name = head.name || 'Formulation';
-  return { title: `${name} - Complete Profile`, pages: [{ cols: [55, 215, 90, 20, 55, 215, 90], rows, header: `${name} · Complete Profile` }] };
+  return { title: `${name} - Complete Profile`, pages: [{ cols: [72, 200, 90, 20, 72, 200, 90], rows, header: `${name} · Complete Profile` }] };
 }
 
 export { AREAS, money, share, irDecimals, ingGroups, formulationPrint, shadowPrint, gstPrint, profilePrint };
