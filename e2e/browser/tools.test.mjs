@@ -91,6 +91,20 @@ async function printed(page, start, name) {
   }
 }
 
+/** The dashboard's row of the ingredient with exactly that name. */
+function ingRow(page, name) {
+  return page.locator('tbody[data-role="ings"] tr').filter({ has: page.locator('td.name', { hasText: new RegExp(`^${name}$`) }) });
+}
+
+/** Waits until an entry holds the value. */
+async function waitValue(loc, want) {
+  const deadline = Date.now() + 60_000;
+  while ((await loc.inputValue()) !== want) {
+    if (Date.now() > deadline) assert.fail(`waited for the value ${want}, the entry holds ${await loc.inputValue()}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 /** Money as the prints write it: two decimals with thousands commas. */
 const money = (v) => v.toFixed(2).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 
@@ -122,13 +136,13 @@ screenTest('the tool windows show the formulated ration, calculate, take a GST b
   const maize = Object.keys(first.ings).find((n) => /maize/i.test(n));
   assert.ok(maize && first.ings[maize] > 20, 'the ration has maize: ' + JSON.stringify(first.ings));
   const cap = Math.floor(first.ings[maize]) - 5;
-  const maxCell = page.locator('tbody[data-role="ings"] tr').filter({ hasText: maize }).locator('input[data-field="max"]');
+  const maxCell = ingRow(page, maize).locator('input[data-field="max"]');
   await maxCell.fill(String(cap));
   await maxCell.press('Enter');
-  await waitText(page.locator('tbody[data-role="ings"] tr').filter({ hasText: maize }), String(cap));
+  await waitValue(maxCell, String(cap));
   await page.getByRole('button', { name: 'FORMULATE' }).click();
+  await waitText(ingRow(page, maize), `${cap}.000`);
   await waitText(page.locator('.status-bar'), 'Formulation completed.');
-  await waitText(page.locator('tbody[data-role="ings"] tr').filter({ hasText: maize }), `${cap}.000`);
   const d = await dashboard(page);
   near(d.ings[maize], cap, 3, 'maize held at its new maximum');
   await snap(page, 'dashboard');
@@ -250,7 +264,7 @@ screenTest('the tool windows show the formulated ration, calculate, take a GST b
 
   // The dashboard's PRINT: the choice, then each form with the dashboard's figures.
   const forms = [
-    { area: 'Production', ticks: ['Inclusion rates %'], want: [/PRODUCTION SHEET/, new RegExp(`${maize}\\s+${cap}\\.0\\s`), /TOTAL\s+100\.000\s+2,000\.00/] },
+    { area: 'Production', ticks: ['Inclusion rates %'], want: [/PRODUCTION SHEET/, new RegExp(`${maize}\\s+${cap}\\.0(00)?\\s`), /TOTAL\s+100\.000\s+2,000\.00/] },
     { area: 'Costing', ticks: ['Costing table'], want: [/COSTING SHEET/, new RegExp(money(d.material).replace('.', '\\.')), /Net Margin per Bag/] },
     { area: 'Nutrition', ticks: ['Nutrient limits'], want: [/NUTRITION SHEET/, new RegExp(`CP\\s+${d.nuts.CP.toFixed(3).replace('.', '\\.')}`)] },
   ];
