@@ -304,10 +304,10 @@ function sum(list, f) {
  */
 function ingBlock(cols, groups, n) {
   const pad = n - cols.length;
-  /** @param {PCell[]} cells */
-  const fill = (cells) => (pad > 0 ? [...cells, c('', { colspan: pad })] : cells);
+  /** @param {PCell[]} cells @param {Partial<PCell>} [how] */
+  const fill = (cells, how = {}) => (pad > 0 ? [...cells, c('', { colspan: pad, ...how })] : cells);
   /** @type {PRow[]} */
-  const rows = [r(fill(cols.map((k) => c(k.title, { bold: true, size: 9, fill: SHADE, border: 'b', align: k.align }))), 22)];
+  const rows = [r(fill(cols.map((k) => c(k.title, { bold: true, size: 9, fill: SHADE, border: 'b', align: k.align })), { fill: SHADE, border: 'b' }), 22)];
   const all = groups.flatMap((g) => g.ings);
   if (!all.length) return [...rows, noneRow(n, 'No ingredient of the chosen categories is in the ration.')];
   for (const g of groups) {
