@@ -292,6 +292,29 @@ screenTest('the tool windows show the formulated ration, calculate, take a GST b
   await atDashboard(page);
 }, { size: [1920, 1080] });
 
+screenTest('printing a ration formulated again after it was saved names the saved file first', async ({ page }) => {
+  await openNewFormulation(page, 'Broiler Starter');
+  await page.getByRole('button', { name: 'FORMULATE' }).click();
+  await waitText(page.locator('.status-bar'), 'Formulation completed.');
+  await page.getByRole('button', { name: 'SAVE', exact: true }).click();
+  await messageBox(page);
+  await answerBox(page, 'No');
+  await messageBox(page);
+  await answerBox(page, 'No');
+  const status = await waitText(page.locator('.status-bar'), 'Ration saved as ');
+  await page.getByRole('button', { name: 'FORMULATE' }).click();
+  await waitText(page.locator('.status-bar'), 'Formulation completed.');
+  await page.locator('.tools-row').getByRole('button', { name: 'PRINT' }).click();
+  const box = await messageBox(page);
+  assert.equal(box.title, 'PRINT');
+  const file = /the saved file "([^"]+)"/.exec(box.text)?.[1];
+  assert.ok(file, 'the message names the file: ' + box.text);
+  assert.ok(status.replace(/\s+/g, ' ').includes(file.replace(/\s+/g, ' ').replace(/\.xlsx$/, '')), `"${file}" is the file of "${status}"`);
+  await snap(page, 'print reformulated');
+  await answerBox(page, 'Cancel');
+  assert.equal(await page.getByRole('dialog').count(), 0, 'Cancel prints nothing');
+});
+
 screenTest('the dashboard with its TOOLS row fits a small window', async ({ page }) => {
   await openNewFormulation(page, 'Broiler Starter');
   await page.getByRole('button', { name: 'FORMULATE' }).click();
