@@ -209,7 +209,7 @@ test('empty or missing lists give empty tables, not a failure', () => {
   const bare = formulationParts(/** @type {*} */ ({ name: 'Bare' }), false);
   assert.equal(bare.text.ctx, 'No price list in use');
   assert.equal(kv(bare.html.costing, 'Total cost / bag').trim(), '0.00');
-  assert.equal(bare.html.drivers, '<div style="margin-top:4px;font-size:13px">Saving per 50 kg for each further 1 %.</div>');
+  assert.equal(bare.html.drivers, '<div style="margin-top:4px;font-size:13px">Saving per bag for each further 1 %.</div>');
   assert.deepEqual(bare.entries, { name: 'Bare', remarks: '', batch: '', bag: '', market: '' });
   assert.equal(bare.sort, 'by Codes');
   const f = formulationParts(fresh(), false);

@@ -33,15 +33,23 @@ std::optional<double> Share(double figure, double price) {
   return finite(figure / price);
 }
 
-double OutputGST(const Work& w, const model::GSTSettings& g) {
-  const double pct = g.OutputPct.value_or(0);
-  if (!(pct > -100)) return 0;
+OutputFigures Output(const Work& w, const model::GSTSettings& g) {
+  OutputFigures o;
   const double price = w.Market.value_or(0);
-  const double discount = g.Discount ? *g.Discount * price / 100 : w.Cost[kCostDiscount].value_or(0);
-  const double freight = g.Freight ? *g.Freight : w.Cost[kCostFreight].value_or(0);
-  const double net = price - discount - freight - g.MiscLess.value_or(0) + g.MiscAdd.value_or(0);
-  return finite(pct * (net / (1 + pct / 100)) / 100);
+  o.Discount = finite(g.Discount ? *g.Discount * price / 100 : w.Cost[kCostDiscount].value_or(0));
+  o.Freight = finite(g.Freight ? *g.Freight : w.Cost[kCostFreight].value_or(0));
+  o.Net = finite(price - o.Discount - o.Freight - g.MiscLess.value_or(0) + g.MiscAdd.value_or(0));
+  const double pct = g.OutputPct.value_or(0);
+  if (!(pct > -100)) {
+    o.NetWO = o.Net;
+    return o;
+  }
+  o.NetWO = finite(o.Net / (1 + pct / 100));
+  o.Output = finite(pct * o.NetWO / 100);
+  return o;
 }
+
+double OutputGST(const Work& w, const model::GSTSettings& g) { return Output(w, g).Output; }
 
 double Overheads(const Work& w) { return slots(w, 0, kCostDiscount); }
 
@@ -81,15 +89,10 @@ std::vector<ListCost> CompareLists(const model::Data& d, const Work& w, const mo
 
 GSTBalance Balance(const model::Data& d, const Work& w, const model::GSTSettings& g) {
   GSTBalance b;
-  const model::PriceList* inUse = model::ListInUse(d);
   const double bag = w.Bag.value_or(0);
   for (const Ing& i : w.Ings) {
     if (!i.IR) continue;
-    GSTRow r{i.Code, 0, 0, 0};
-    if (inUse != nullptr && !inUse->NoGST) {
-      auto it = inUse->GST.find(i.Code);
-      if (it != inUse->GST.end()) r.Pct = finite(it->second);
-    }
+    GSTRow r{i.Code, GSTPct(d, i.Code), 0, 0};
     const double rate = i.Rate.value_or(0);
     r.PerKg = finite(r.Pct * rate / 100);
     r.RateGST = finite(rate + r.PerKg);
@@ -105,6 +108,13 @@ GSTBalance Balance(const model::Data& d, const Work& w, const model::GSTSettings
   b.Savings = finite(w.Market.value_or(0) - b.CostGST - b.Overheads - b.Payable);
   b.Sign = b.Savings > 0 ? 1 : b.Savings < 0 ? -1 : 0;
   return b;
+}
+
+double GSTPct(const model::Data& d, std::int64_t code) {
+  const model::PriceList* inUse = model::ListInUse(d);
+  if (inUse == nullptr || inUse->NoGST) return 0;
+  auto it = inUse->GST.find(code);
+  return it == inUse->GST.end() ? 0 : finite(it->second);
 }
 
 }  // namespace zarn::formula

@@ -38,9 +38,21 @@ CostTable Costs(const Work& w);
 // A figure's share of the selling price as a fraction; none when the price is 0.
 std::optional<double> Share(double figure, double price);
 
-// The output GST per bag under the plant's GST settings. An output percentage
-// of -100 or below would divide by zero or flip the sign of the net price: it
-// counts as absent (output GST 0).
+// The figures of the output GST per bag under the plant's GST settings.
+struct OutputFigures {
+  double Discount = 0;  // the settings' percentage of the market price, else slot 22
+  double Freight = 0;   // the settings' freight, else slot 17
+  double Net = 0;       // net price including GST: price - discount - freight - misc less + misc add
+  double NetWO = 0;     // net price without GST
+  double Output = 0;    // output GST
+};
+
+// An output percentage of -100 or below would divide by zero or flip the sign
+// of the net price: it counts as absent (output GST 0, net without GST equal
+// to the net price).
+OutputFigures Output(const Work& w, const model::GSTSettings& g);
+
+// The output GST per bag: Output(w, g).Output.
 double OutputGST(const Work& w, const model::GSTSettings& g);
 
 // The sum of slots 1 to 22.
@@ -64,23 +76,27 @@ std::vector<ListCost> CompareLists(const model::Data& d, const Work& w, const mo
 // GST of one ingredient of the GST view.
 struct GSTRow {
   std::int64_t Code = 0;
-  double Pct = 0;       // its GST % in the list in use (0 when none applies)
-  double PerKg = 0;     // GST per kg
-  double RateGST = 0;   // rate including GST
+  double Pct = 0;      // its GST % in the list in use (0 when none applies)
+  double PerKg = 0;    // GST per kg
+  double RateGST = 0;  // rate including GST
 };
 
 struct GSTBalance {
   std::vector<GSTRow> Rows{};  // the ingredients that have an IR
-  double CostGST = 0;    // cost per bag including GST
-  double Input = 0;      // input GST per bag
-  double Overheads = 0;  // slots 1-22
-  double Output = 0;     // output GST
-  double Payable = 0;    // Output - Input
-  double Savings = 0;    // Price - CostGST - Overheads - Payable
-  int Sign = 0;          // sign of Savings: 1, 0 or -1
+  double CostGST = 0;          // cost per bag including GST
+  double Input = 0;            // input GST per bag
+  double Overheads = 0;        // slots 1-22
+  double Output = 0;           // output GST
+  double Payable = 0;          // Output - Input
+  double Savings = 0;          // Price - CostGST - Overheads - Payable
+  int Sign = 0;                // sign of Savings: 1, 0 or -1
 };
 
 GSTBalance Balance(const model::Data& d, const Work& w, const model::GSTSettings& g);
+
+// The ingredient's GST % in the price list in use; 0 when the list has none
+// for it or charges no GST.
+double GSTPct(const model::Data& d, std::int64_t code);
 
 // The current plant's GST settings, empty when it has none.
 model::GSTSettings plantGST(const model::Data& d);

@@ -13,6 +13,7 @@
 #include "formula/analysis.h"
 #include "formula/costing.h"
 #include "formula/leastcost.h"
+#include "formula/shadow.h"
 #include "formula/solutions.h"
 #include "model/model.h"
 #include "model/text.h"
@@ -568,7 +569,9 @@ FormView formViewOf(App& app, const Work& w) {
   if (view.Formulated) view.Costing.Savings = zero(w.Market) - (foh + material);
 
   for (const formula::Quality& q : formula::Qualities(d, w)) view.Quality.push_back(q);
+  // The engine's savings are per 50 kg of feed; the screen shows them per bag.
   view.Drivers = formula::Drivers(d, w);
+  for (formula::Driver& dr : view.Drivers) dr.Saving = formula::PerBag(w, dr.Saving);
   view.Solved = w.Solved;
   view.Seconds = w.Seconds;
   view.Status = app.workStatus;

@@ -5,13 +5,14 @@
 #include "server/api_saving.h"
 #include "server/api_session.h"
 #include "server/api_starter.h"
+#include "server/api_tools.h"
 #include "server/frame.h"
 
 namespace zarn::server {
 
 std::vector<Route> routeTable() {
   std::vector<Route> all;
-  for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes})
+  for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes, ToolRoutes})
     for (Route& r : list()) all.push_back(std::move(r));
   return all;
 }

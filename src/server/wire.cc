@@ -110,4 +110,17 @@ Status field(const Body& b, std::string_view key, std::optional<bool>& out) {
   return {};
 }
 
+Status field(const Body& b, std::string_view key, std::vector<std::string>& out) {
+  const nlohmann::json* v = lookup(b, key);
+  if (!v || v->is_null()) return {};
+  if (!v->is_array()) return wrongType(key, *v, "a list of texts");
+  std::vector<std::string> texts;
+  for (const nlohmann::json& e : *v) {
+    if (!e.is_string()) return wrongType(key, e, "a list of texts");
+    texts.push_back(e.get<std::string>());
+  }
+  out = std::move(texts);
+  return {};
+}
+
 }  // namespace zarn::server

@@ -82,6 +82,8 @@ const nlohmann::json* lookup(const Body& b, std::string_view key);
 [[nodiscard]] Status field(const Body& b, std::string_view key, TextOrNumber& out);
 // Present and not null: set from the boolean.
 [[nodiscard]] Status field(const Body& b, std::string_view key, std::optional<bool>& out);
+// Present and not null: set from an array of texts.
+[[nodiscard]] Status field(const Body& b, std::string_view key, std::vector<std::string>& out);
 
 // The text of a word; empty for a value outside the vocabulary.
 template <class E>

@@ -245,7 +245,7 @@ function driversHtml(v) {
   const cur = v.currency || '';
   return v.driversNote ? esc(v.driversNote)
     : (v.drivers || []).slice(0, 5).map((d) => `<div class="d"><span>${esc(d.name)} (max ${fmtGeneral(d.max)} %)</span>` +
-      `<b class="num">${esc(cur)} ${fmt(d.saving, 2)}</b></div>`).join('') + '<div style="margin-top:4px;font-size:13px">Saving per 50 kg for each further 1 %.</div>';
+      `<b class="num">${esc(cur)} ${fmt(d.saving, 2)}</b></div>`).join('') + '<div style="margin-top:4px;font-size:13px">Saving per bag for each further 1 %.</div>';
 }
 
 /**

@@ -3,6 +3,7 @@
 #include <glpk.h>
 
 #include <cmath>
+#include <limits>
 
 namespace zarn::lp::testing {
 namespace {
@@ -17,7 +18,7 @@ int boundType(double lo, double hi) {
 
 }  // namespace
 
-GlpkAnswer SolveWithGlpk(const Problem& p) {
+GlpkAnswer SolveWithGlpk(const Problem& p, bool ranges) {
   const int m = static_cast<int>(p.A.size()), n = static_cast<int>(p.C.size());
   glp_prob* lp = glp_create_prob();
   glp_set_obj_dir(lp, GLP_MIN);
@@ -56,6 +57,32 @@ GlpkAnswer SolveWithGlpk(const Problem& p) {
   a.Obj = glp_get_obj_val(lp);
   a.X.resize(n);
   for (int j = 0; j < n; ++j) a.X[j] = glp_get_col_prim(lp, j + 1);
+  if (ranges && a.Status == Status::kOptimal) {
+    if (!glp_bf_exists(lp)) glp_factorize(lp);
+    for (int i = 0; i < m; ++i) {
+      a.RowDual.push_back(glp_get_row_dual(lp, i + 1));
+      a.RowStat.push_back(glp_get_row_stat(lp, i + 1));
+    }
+    for (int j = 0; j < n; ++j) {
+      a.ColDual.push_back(glp_get_col_dual(lp, j + 1));
+      a.ColStat.push_back(glp_get_col_stat(lp, j + 1));
+      // glp_analyze_coef takes basic columns only; a non-basic column keeps
+      // its place until its reduced cost is used up on the side it may move.
+      const double c = p.C[j], d = a.ColDual.back(), big = std::numeric_limits<double>::max();
+      double lo = -big, hi = big;
+      if (a.ColStat.back() == GLP_BS) {
+        double value = 0;
+        int var = 0;
+        glp_analyze_coef(lp, m + j + 1, &lo, &var, &value, &hi, &var, &value);
+      } else if (a.ColStat.back() == GLP_NL) {
+        lo = c - d;
+      } else if (a.ColStat.back() == GLP_NU) {
+        hi = c - d;
+      }
+      a.CoefLo.push_back(lo);
+      a.CoefHi.push_back(hi);
+    }
+  }
   glp_delete_prob(lp);
   return a;
 }

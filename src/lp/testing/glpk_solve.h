@@ -13,11 +13,19 @@ struct GlpkAnswer {
   ::zarn::lp::Status Status = ::zarn::lp::Status::kOptimal;  // kIterationLimit stands for any other GLPK outcome
   double Obj = 0;
   std::vector<double> X;
+  // With ranges, for an optimal answer: the duals of the rows, the reduced
+  // costs of the columns, which rows and columns are basic, where each row's
+  // activity stands (GLP_NL, GLP_NU, ...) and, per column, the range of its
+  // objective coefficient over which the basis stays optimal (glp_analyze_coef).
+  std::vector<double> RowDual, ColDual;
+  std::vector<int> RowStat, ColStat;
+  std::vector<double> CoefLo, CoefHi;
 };
 
 // Loads the problem into a fresh GLPK problem object, runs glp_simplex with
-// default settings and messages off, and reads the answer back.
-GlpkAnswer SolveWithGlpk(const Problem& p);
+// default settings and messages off, and reads the answer back; with ranges
+// also its sensitivity figures.
+GlpkAnswer SolveWithGlpk(const Problem& p, bool ranges = false);
 
 }  // namespace zarn::lp::testing
 

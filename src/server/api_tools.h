@@ -1,0 +1,27 @@
+// The formulation dashboard's tool windows and its print: the costing window,
+// the previous ration, the matrix, the complete profile, the shadow prices with
+// their calculator, the GST view with its settings, and the print data with the
+// remembered print choice.
+#ifndef ZARN_SERVER_API_TOOLS_H_
+#define ZARN_SERVER_API_TOOLS_H_
+
+#include <string>
+#include <vector>
+
+#include "server/frame.h"
+
+namespace zarn::server {
+
+// GET /api/formulation/tool, POST /api/formulation/shadowcalc and /gst,
+// GET /api/formulation/print, POST /api/formulation/printchoice.
+std::vector<Route> ToolRoutes();
+
+// The number text of the shadow and GST views: "#DIV/0!" for a value that is
+// not finite; a magnitude of 1e15 or more written out in full from its 15
+// significant digits, then "." and n zeros; otherwise rounded half away from
+// zero to n decimals and written with exactly n, a negative zero as 0.
+std::string fmtFix(int n, double x);
+
+}  // namespace zarn::server
+
+#endif  // ZARN_SERVER_API_TOOLS_H_
