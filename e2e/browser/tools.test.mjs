@@ -297,10 +297,12 @@ screenTest('printing a ration formulated again after it was saved names the save
   await page.getByRole('button', { name: 'FORMULATE' }).click();
   await waitText(page.locator('.status-bar'), 'Formulation completed.');
   await page.getByRole('button', { name: 'SAVE', exact: true }).click();
-  await messageBox(page);
-  await answerBox(page, 'No');
-  await messageBox(page);
-  await answerBox(page, 'No');
+  // Two questions follow each other: not the model's current ration, without its limits.
+  for (const text of ['current ration of its formula model', 'limits of this formulation']) {
+    const q = page.getByRole('dialog').filter({ hasText: text });
+    await q.getByRole('button', { name: 'No', exact: true }).click();
+    await q.waitFor({ state: 'detached' });
+  }
   const status = await waitText(page.locator('.status-bar'), 'Ration saved as ');
   await page.getByRole('button', { name: 'FORMULATE' }).click();
   await waitText(page.locator('.status-bar'), 'Formulation completed.');

@@ -141,8 +141,9 @@ test('the Production sheet: the ingredients in the ration with weights, totals, 
   const t = texts(page);
   assert.deepEqual(t[0], ['Lahore Mill']);
   assert.deepEqual(t[1], ['PRODUCTION SHEET']);
-  assert.deepEqual(rowOf(page, 'Ration'), ['Ration', 'Broiler Starter', 'Date', '01-02-2025']);
-  assert.deepEqual(rowOf(page, 'Remarks'), ['Remarks', 'Winter', 'Batch', '2,000 kg']);
+  assert.deepEqual(rowOf(page, 'Ration'), ['Ration', 'Broiler Starter', 'Batch', '2,000 kg']);
+  assert.deepEqual(rowOf(page, 'Remarks'), ['Remarks', 'Winter', 'Bag', '50 kg']);
+  assert.deepEqual(rowOf(page, 'Date'), ['Date', '01-02-2025', 'Currency', 'Rs']);
   assert.deepEqual(rowOf(page, 'Code'), ['Code', 'Ingredient', 'IR %', 'Weight kg', 'Checked']);
   // Rounding 1: rates of 1 % or more with one decimal, smaller ones with three.
   assert.deepEqual(rowOf(page, '1'), ['1', 'Maize', '61.9', '1,237.9']);
@@ -225,7 +226,7 @@ test('the shadow-price form prints the program\'s texts as they are, and says so
   assert.deepEqual(rowOf(page, 'Material cost per bag'), ['Material cost per bag', '3461.19 Rs']);
   assert.ok(texts(page).some((r) => r[0] === 'No ingredient is held at its maximum.'));
   // Without the program's print head the ration's name still heads the form.
-  assert.deepEqual(rowOf(shadowPrint({ ...v, rejected: [], ranges: [], minRows: [], nuts: [] }, null).pages[0], 'Ration'), ['Ration', 'Broiler Starter', 'Date']);
+  assert.deepEqual(rowOf(shadowPrint({ ...v, rejected: [], ranges: [], minRows: [], nuts: [] }, null).pages[0], 'Ration'), ['Ration', 'Broiler Starter', 'Batch']);
 });
 
 test('the GST form: rows in the ration, totals, the seven savings and the selling price', () => {

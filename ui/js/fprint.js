@@ -234,10 +234,9 @@ function headRows(n, head, form) {
   return [
     r([c(head.plant || '', { colspan: n, bold: true, size: 14, align: 'center' })], 28),
     r([c(form.toUpperCase(), { colspan: n, bold: true, size: 11, align: 'center', border: 'B' })], 24),
-    r([c('Ration', { bold: true }), c(head.name || '', { colspan: wide, bold: true, size: 12 }), c('Date', { bold: true, align: 'right' }), c(head.date || '', { align: 'right' })], 22),
-    r([c('Remarks', { bold: true }), c(head.remarks || '', { colspan: wide }), c('Batch', { bold: true, align: 'right' }), c(w(head.batch), { align: 'right' })]),
-    r([c('Currency', { bold: true }), c(head.currency || '', { colspan: wide }), c('Bag', { bold: true, align: 'right', border: 'B' }), c(w(head.bag), { align: 'right', border: 'B' })]),
-    r([c('', { colspan: n - 2, border: 'B' }), c('', { border: 'B' }), c('', { border: 'B' })], 4),
+    r([c('Ration', { bold: true }), c(head.name || '', { colspan: wide, bold: true, size: 12 }), c('Batch', { bold: true, align: 'right' }), c(w(head.batch), { align: 'right' })], 22),
+    r([c('Remarks', { bold: true }), c(head.remarks || '', { colspan: wide }), c('Bag', { bold: true, align: 'right' }), c(w(head.bag), { align: 'right' })]),
+    r([c('Date', { bold: true, border: 'B' }), c(head.date || '', { colspan: wide, border: 'B' }), c('Currency', { bold: true, align: 'right', border: 'B' }), c(head.currency || '', { align: 'right', border: 'B' })]),
     gap(n),
   ];
 }
@@ -588,15 +587,19 @@ function profilePrint(p) {
   /** @type {PRow[]} */
   const rows = [...headRows(n, head, 'Complete Profile'), blockTitle(n, 'RATION INGREDIENTS')];
   const used = (p.ings || []).filter((i) => given(i.ir) && i.ir !== 0);
-  rows.push(headRow(['Code', ['Ingredient', 'left'], '', ['IR %', 'right'], ['Weight kg', 'right'], '', '']));
+  // Code, name and IR % in the first three columns, the weight across the next two.
+  const head2 = (/** @type {string[]} */ t) => r([c(t[0], { bold: true, size: 9, fill: SHADE, border: 'b' }), c(t[1], { bold: true, size: 9, fill: SHADE, border: 'b' }),
+    c(t[2], { bold: true, size: 9, fill: SHADE, border: 'b', align: 'right' }), c(t[3], { colspan: 2, bold: true, size: 9, fill: SHADE, border: 'b', align: 'right' }),
+    c('', { colspan: 2, fill: SHADE, border: 'b' })], 22);
+  rows.push(head2(['Code', 'Ingredient', 'IR %', 'Weight kg']));
   if (!used.length) rows.push(noneRow(n, 'No ingredient is in the ration.'));
   for (const i of used) {
     const dec = irDecimals(i.ir, p.rounding);
-    rows.push(r([c(String(i.code), { border: 'b' }), c(i.name, { colspan: 2, border: 'b' }), c(fmt(i.ir, dec), { align: 'right', border: 'b' }),
-      c(fmtPrint(i.weight, dec, { thousands: true }), { align: 'right', border: 'b' }), c('', { colspan: 2 })]));
+    rows.push(r([c(String(i.code), { border: 'b' }), c(i.name, { border: 'b' }), c(fmt(i.ir, dec), { align: 'right', border: 'b' }),
+      c(fmtPrint(i.weight, dec, { thousands: true }), { colspan: 2, align: 'right', border: 'b' }), c('', { colspan: 2 })]));
   }
-  rows.push(r([c(''), c('TOTAL', { colspan: 2, bold: true, border: 'T' }), c(fmt(p.totalIR, 3), { align: 'right', bold: true, border: 'T' }),
-    c(kg(p.totalWeight), { align: 'right', bold: true, border: 'T' }), c('', { colspan: 2 })], 24));
+  rows.push(r([c(''), c('TOTAL', { bold: true, border: 'T' }), c(fmt(p.totalIR, 3), { align: 'right', bold: true, border: 'T' }),
+    c(kg(p.totalWeight), { colspan: 2, align: 'right', bold: true, border: 'T' }), c('', { colspan: 2 })], 24));
   rows.push(gap(n), blockTitle(n, 'NUTRIENT PROFILE OF THE RATION'));
   // Two nutrients a line: code, name and value, a gap, and again.
   const nuts = p.nuts || [];
