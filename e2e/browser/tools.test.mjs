@@ -243,12 +243,14 @@ screenTest('the tool windows show the formulated ration, calculate, take a GST b
   const gstFoot = await footRow(page, 'RATES WITHOUT AND WITH GST');
   near(num(gstFoot[2]), d.totalIR, 3, 'GST: IR total');
   const freight = page.locator('[data-gst="freight"]');
-  const savings = page.locator('.gst-savings .kv').last();
-  const before = await savings.innerText();
+  const net = page.locator('[data-role="netWO"]');
+  const before = num(await net.innerText());
+  // Without its own freight the plant's carriage outward stands in.
+  const oldFreight = num(await freight.inputValue()) ?? 0;
   await freight.fill('25');
   await freight.press('Enter');
   await page.waitForFunction(() => /** @type {HTMLInputElement} */ (document.querySelector('[data-gst="freight"]'))?.value === '25.000');
-  assert.notEqual(await savings.innerText(), before, 'the savings follow the freight');
+  near(num(await net.innerText()), before + oldFreight - 25, 3, 'the net price without GST follows the freight');
   await page.locator('[data-gst="freight"]').fill('abc');
   await page.locator('[data-gst="freight"]').press('Enter');
   await page.locator('.toast').filter({ hasText: 'Please type a number' }).waitFor();
