@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/path.h"
@@ -83,7 +85,6 @@ struct GSTRequest {
 };
 struct ChoiceRequest {
   model::PrintChoice Choice{};
-  std::vector<std::string> Cats{};
 };
 
 std::span<const Word<ToolName>> Words(ToolName, Wire) {
@@ -120,9 +121,11 @@ void Fields(GSTRequest& r, F&& f, Wire) {
   f("field", r.Field, kAlways);
   f("value", r.Value, kAlways);
 }
-template <class F>
-void Fields(ChoiceRequest& r, F&& f, Wire) {
-  model::PrintChoice& c = r.Choice;
+// The keys of the print choice, for the request that sets it and the print
+// data that gives it back.
+template <class C, class F>
+void choiceFields(C& c, F& f) {
+  using Texts = std::conditional_t<std::is_const_v<C>, const std::vector<std::string>, std::vector<std::string>>;
   f("area", c.Area, kAlways);
   f("prodPct", c.ProdPct, kAlways);
   f("prodPellet", c.ProdPellet, kAlways);
@@ -132,7 +135,11 @@ void Fields(ChoiceRequest& r, F&& f, Wire) {
   f("nutCosting", c.NutCosting, kAlways);
   f("nutLimits", c.NutLimits, kAlways);
   f("byCategory", c.ByCategory, kAlways);
-  f("cats", r.Cats, kAlways);
+  f("cats", static_cast<Texts&>(c.Cats), kAlways);
+}
+template <class F>
+void Fields(ChoiceRequest& r, F&& f, Wire) {
+  choiceFields(r.Choice, f);
 }
 
 // ---- the costing window ----
@@ -893,17 +900,7 @@ void Fields(const TilesView& r, F&& f, Wire) {
 }
 template <class F>
 void Fields(const ChoiceView& r, F&& f, Wire) {
-  const model::PrintChoice& c = *r.Choice;
-  f("area", c.Area, kAlways);
-  f("prodPct", c.ProdPct, kAlways);
-  f("prodPellet", c.ProdPellet, kAlways);
-  f("costPct", c.CostPct, kAlways);
-  f("costTable", c.CostTable, kAlways);
-  f("nutRatios", c.NutRatios, kAlways);
-  f("nutCosting", c.NutCosting, kAlways);
-  f("nutLimits", c.NutLimits, kAlways);
-  f("byCategory", c.ByCategory, kAlways);
-  f("cats", static_cast<const std::vector<std::string>&>(c.Cats), kAlways);
+  choiceFields(*r.Choice, f);
 }
 template <class F>
 void Fields(const PrintData& r, F&& f, Wire) {
@@ -1085,26 +1082,16 @@ Result<GSTView> gstEdit(App& app, const GSTRequest& r) {
   if (r.Field == GSTField::kMarket) {
     w.Market = *value;
   } else {
+    // The plant's own GST setting behind each box.
+    static constexpr std::pair<GSTField, Number model::GSTSettings::*> kBoxes[] = {
+        {GSTField::kFreight, &model::GSTSettings::Freight},
+        {GSTField::kMiscAdd, &model::GSTSettings::MiscAdd},
+        {GSTField::kDiscount, &model::GSTSettings::Discount},
+        {GSTField::kMiscLess, &model::GSTSettings::MiscLess},
+        {GSTField::kOutputPct, &model::GSTSettings::OutputPct}};
     model::GSTSettings& g = model::Own(d).GST;
-    switch (r.Field) {
-      case GSTField::kFreight:
-        g.Freight = *value;
-        break;
-      case GSTField::kMiscAdd:
-        g.MiscAdd = *value;
-        break;
-      case GSTField::kDiscount:
-        g.Discount = *value;
-        break;
-      case GSTField::kMiscLess:
-        g.MiscLess = *value;
-        break;
-      case GSTField::kOutputPct:
-        g.OutputPct = *value;
-        break;
-      default:
-        break;
-    }
+    for (const auto& [field, setting] : kBoxes)
+      if (field == r.Field) g.*setting = *value;
     if (Status s = save(app); !s) return Unexpected(s.error());
   }
   GSTView v = gstView(d, w);
@@ -1121,7 +1108,7 @@ Result<Json> print(App& app) {
 
 Result<Json> printChoice(App& app, const ChoiceRequest& r) {
   model::PrintChoice c = r.Choice;
-  c.Cats = r.Cats;
+  c.Cats.Create();  // an empty list is a choice: every category
   if (c.Area < 0 || c.Area > 3) c.Area = 0;
   app.d->Settings.Print = std::move(c);
   if (Status s = save(app); !s) return Unexpected(s.error());
