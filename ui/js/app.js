@@ -2,6 +2,7 @@
 
 import * as fmodels from './fmodels.js';
 import * as formulation from './formulation.js';
+import { screens as tools } from './ftools.js';
 import * as home from './home.js';
 import * as importdata from './importdata.js';
 import * as login from './login.js';
@@ -12,5 +13,6 @@ register('login', login);
 register('home', home);
 register('fmodels', fmodels);
 register('formulation', formulation);
+for (const [name, mod] of Object.entries(tools)) register(name, mod);
 
 if (typeof document !== 'undefined' && document.getElementById('stage')) start();

@@ -6,10 +6,14 @@
 import { call } from './client.js';
 import { msgbox, openDialog } from './dialogs.js';
 import { $ } from './dom.js';
+import { formulationPrint } from './fprint.js';
+import { printChoiceHtml } from './ftools_view.js';
 import { choiceDialogHtml, choiceRowsHtml, formulationParts, frameHtml } from './formulation_view.js';
 import { openInfeasible } from './infeasible.js';
 import { fmtGeneral } from './numbers.js';
+import { printDocument } from './print.js';
 import { show } from './stage.js';
+import { catChips } from './widgets.js';
 
 /** @type {[number, number]} */
 const size = [1791, 1180];
@@ -113,8 +117,11 @@ async function onChange(e) {
 
 /** @param {MouseEvent} e */
 async function onClick(e) {
+  const tool = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('[data-tool]'))?.dataset.tool;
+  if (tool) return void show(tool);
   const act = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('[data-act]'))?.dataset.act;
   if (act === 'formulate') await formulate();
+  else if (act === 'print') await printFormulation();
   else if (act === 'close') await closeFormulation();
   else if (act === 'save') await saveMenu();
   else if (act === 'choose-ing') await choose('ing');
@@ -259,6 +266,94 @@ async function deleteSaved() {
   const r = await call('formulation/delete', {});
   if (r === undefined) return;
   show('fmodels');
+}
+
+/**
+ * PRINT: a formulated ration only; a ration formulated again since it was saved
+ * is said to differ from its file; then the print choice, which is kept, and
+ * the form it names.
+ */
+async function printFormulation() {
+  /** @type {?import('./fprint.js').FormPrint} */
+  const p = await call('formulation/print');
+  if (!p) return;
+  if (p.empty) {
+    await msgbox('Please formulate the ration first: it prints once its inclusion rates add up to 100 % ' +
+      '(between 99.95 and 100.15).', ['OK'], 'info', 'PRINT');
+    return;
+  }
+  if (p.reformulated) {
+    const go = await msgbox(`This ration was formulated again after it was saved, so the print will differ from ` +
+      `the saved file "${p.file || ''}".`, ['Print', 'Cancel'], 'warn', 'PRINT', 0);
+    if (go !== 'Print') return;
+  }
+  const choice = await askPrintChoice(p.choice || {});
+  if (!choice) return;
+  const saved = await call('formulation/printchoice', choice);
+  if (saved === undefined) return;
+  const doc = formulationPrint(p, choice);
+  await printDocument(doc.title, doc.pages);
+}
+
+/**
+ * The print choice dialog: the form (Production, Costing, Nutrition), its
+ * ticks and the categories. Gives the whole choice, or null when cancelled.
+ * @param {import('./fprint.js').PrintChoice} last
+ * @returns {Promise<?import('./fprint.js').PrintChoice>}
+ */
+function askPrintChoice(last) {
+  const { panel, close } = openDialog(printChoiceHtml(last), 'print-choice');
+  let cats = last.cats || [];
+  /** @type {HTMLElement} */ ($('[data-role="chips"]', panel)).append(catChips((c) => {
+    cats = c;
+  }, cats));
+  /** @param {number} n */
+  const markArea = (n) => panel.querySelectorAll('.print-area').forEach((a) =>
+    a.classList.toggle('on', /** @type {HTMLElement} */ (a).dataset.area === String(n)));
+  panel.addEventListener('change', (e) => {
+    const t = /** @type {HTMLInputElement} */ (e.target);
+    if (t.name === 'print-area') markArea(Number(t.value));
+  });
+  // A click anywhere on a form's box chooses that form.
+  panel.addEventListener('click', (e) => {
+    const a = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('.print-area'));
+    if (!a) return;
+    const radio = /** @type {HTMLInputElement} */ ($('input[type="radio"]', a));
+    radio.checked = true;
+    markArea(Number(a.dataset.area));
+  });
+  /** @type {?HTMLElement} */ ($('[data-act="go"]', panel))?.focus();
+  return new Promise((resolve) => {
+    /** @param {?import('./fprint.js').PrintChoice} v */
+    const done = (v) => {
+      close();
+      resolve(v);
+    };
+    const read = () => {
+      /** @param {string} k */
+      const ticked = (k) => !!(/** @type {?HTMLInputElement} */ ($(`[data-tick="${k}"]`, panel)))?.checked;
+      const area = Number((/** @type {?HTMLInputElement} */ ($('input[name="print-area"]:checked', panel)))?.value || 1);
+      return {
+        area, prodPct: ticked('prodPct'), prodPellet: ticked('prodPellet'), costPct: ticked('costPct'), costTable: ticked('costTable'),
+        nutRatios: ticked('nutRatios'), nutCosting: ticked('nutCosting'), nutLimits: ticked('nutLimits'), byCategory: ticked('byCategory'), cats,
+      };
+    };
+    panel.addEventListener('click', (e) => {
+      const act = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('[data-act]'))?.dataset.act;
+      if (act === 'go') done(read());
+      else if (act === 'cancel') done(null);
+    });
+    panel.addEventListener('keydown', (e) => {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        e.stopPropagation();
+        done(null);
+      } else if (e.key === 'Enter') {
+        e.preventDefault();
+        done(read());
+      }
+    });
+  });
 }
 
 /** CLOSE: asks whether the limits go back into the formula model, then leaves. */

@@ -2,6 +2,7 @@
 // view the program sends, the parts that a paint writes into it. No DOM access,
 // so that it runs under node --test.
 
+import { toolsRowHtml } from './ftools_view.js';
 import { esc } from './html.js';
 import { icon } from './icons.js';
 import { fmt, fmtGeneral, fmtPrint } from './numbers.js';
@@ -132,6 +133,7 @@ function frameHtml() {
           <button type="button" class="btn ghost" data-act="save">${icon('store', 20)} SAVE</button>
         </div>
       </aside>
+      ${toolsRowHtml()}
       <div class="bottom">
         <div class="status-bar" data-role="status"><span class="dot"></span><span data-role="statusText"></span></div>
         <div class="opts">

@@ -96,15 +96,18 @@ function makeList(columns, how = {}) {
 const CATEGORIES = ['Macro', 'Micro', 'Liquid', 'Other'];
 
 /**
- * The four print-category chips; all on at first, at least one stays on.
+ * The four print-category chips; all on at first (or the given ones), at least
+ * one stays on.
  * @param {(chosen: string[]) => void} onChange  the chosen categories, empty when all four are on
+ * @param {string[]} [initial]  the categories on at first; all when empty
  * @returns {HTMLElement}
  */
-function catChips(onChange) {
+function catChips(onChange, initial = []) {
   const el = document.createElement('div');
   el.className = 'chips cat-chips';
+  const on = (/** @type {string} */ c) => !initial.length || initial.includes(c) || !CATEGORIES.some((k) => initial.includes(k));
   el.innerHTML = CATEGORIES.map((c) =>
-    `<button type="button" class="chip on" data-cat="${c}">${c === 'Other' ? 'OTHERS' : c.toUpperCase()}</button>`).join('');
+    `<button type="button" class="chip${on(c) ? ' on' : ''}" data-cat="${c}">${c === 'Other' ? 'OTHERS' : c.toUpperCase()}</button>`).join('');
   el.addEventListener('click', (e) => {
     const b = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('.chip'));
     if (!b) return;
