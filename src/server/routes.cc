@@ -1,9 +1,13 @@
 // The route table: the route lists of the screen APIs joined.
 #include "server/api_files.h"
 #include "server/api_formulation.h"
-#include "server/api_prices.h"
 #include "server/api_frame.h"
+#include "server/api_models.h"
+#include "server/api_plants.h"
+#include "server/api_prices.h"
+#include "server/api_ratios.h"
 #include "server/api_saving.h"
+#include "server/api_selection.h"
 #include "server/api_session.h"
 #include "server/api_starter.h"
 #include "server/api_tools.h"
@@ -13,7 +17,8 @@ namespace zarn::server {
 
 std::vector<Route> routeTable() {
   std::vector<Route> all;
-  for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes, ToolRoutes, PriceRoutes})
+  for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes, ToolRoutes,
+                    PriceRoutes, PlantRoutes, ModelRoutes, RatioRoutes, SelectionRoutes})
     for (Route& r : list()) all.push_back(std::move(r));
   return all;
 }

@@ -110,6 +110,10 @@ Status field(const Body& b, std::string_view key, std::optional<bool>& out) {
   return {};
 }
 
+Status notAList(std::string_view key, const nlohmann::json& v, std::string_view want) {
+  return wrongType(key, v, want);
+}
+
 Status field(const Body& b, std::string_view key, std::vector<std::string>& out) {
   const nlohmann::json* v = lookup(b, key);
   if (!v || v->is_null()) return {};

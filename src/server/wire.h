@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -84,6 +85,18 @@ const nlohmann::json* lookup(const Body& b, std::string_view key);
 [[nodiscard]] Status field(const Body& b, std::string_view key, std::optional<bool>& out);
 // Present and not null: set from an array of texts.
 [[nodiscard]] Status field(const Body& b, std::string_view key, std::vector<std::string>& out);
+// Present and not null: set from the value as a T; absent or null leaves it
+// empty, so a request can tell "not sent" from any value.
+template <class T>
+  requires(!std::is_same_v<T, bool>)
+[[nodiscard]] Status field(const Body& b, std::string_view key, std::optional<T>& out) {
+  const nlohmann::json* v = lookup(b, key);
+  if (!v || v->is_null()) return {};
+  T value{};
+  if (auto s = field(b, key, value); !s) return s;
+  out = std::move(value);
+  return {};
+}
 
 // The text of a word; empty for a value outside the vocabulary.
 template <class E>
@@ -128,6 +141,34 @@ template <WireRecord T>
     if (s) s = field(b, key, member);
   }, Wire{});
   return s;
+}
+
+// The error for a value that should have been a list of what want names.
+Status notAList(std::string_view key, const nlohmann::json& v, std::string_view want);
+
+// Present and not null: set from an array whose elements are read as T, a
+// record from an object; the first element that does not read fails.
+template <class T>
+  requires(!std::is_same_v<T, std::string>)
+[[nodiscard]] Status field(const Body& b, std::string_view key, std::vector<T>& out) {
+  const nlohmann::json* v = lookup(b, key);
+  if (!v || v->is_null()) return {};
+  if (!v->is_array()) return notAList(key, *v, "a list");
+  std::vector<T> items;
+  for (const nlohmann::json& e : *v) {
+    T item{};
+    if constexpr (WireRecord<T>) {
+      if (!e.is_object()) return notAList(key, e, "a list of objects");
+      if (auto s = FromBody(Body{e}, item); !s) return s;
+    } else {
+      Body one{nlohmann::json::object()};
+      one.Value[std::string(key)] = e;
+      if (auto s = field(one, key, item); !s) return s;
+    }
+    items.push_back(std::move(item));
+  }
+  out = std::move(items);
+  return {};
 }
 
 // Reads the body of a request into a request record.
