@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ctime>
 #include <fstream>
 
 #include "model/plants.h"
+#include "server/api_data.h"
 #include "server/api_models.h"
 #include "server/api_plants.h"
 #include "server/api_ratios.h"
@@ -283,6 +285,63 @@ TEST_F(ListsTest, Selections) {
   EXPECT_EQ(message(act({{"action", "xyz"}, {"kind", "ing"}, {"slot", 1}})), "unknown action");
   json d = act({{"action", "default"}, {"kind", "ing"}, {"slot", 1}});
   EXPECT_EQ(d["data"]["codes"], t["data"]["codes"]);
+}
+
+// The default reset: the password twice, a copy of the data that never
+// overwrites an earlier one, the plants' saved rations moved aside.
+TEST_F(ListsTest, DefaultReset) {
+  std::filesystem::path store = dir_ / "FEED STORE";
+  std::filesystem::create_directories(store);
+  data().Settings.FeedStore = store.string();
+  open();
+  ASSERT_EQ(ok("POST", "/api/formulation/formulate")["feasible"], true);
+  const std::string ration = ok("POST", "/api/formulation/save", {{"stay", true}})["file"];
+  std::ofstream(store / "notes.txt") << "not a ration";
+
+  struct Case {
+    const char *password, *confirm;
+  } refused[] = {{"wrong", "wrong"}, {"zarn2020", "zarn2021"}, {"", ""}};
+  for (const Case& c : refused)
+    EXPECT_EQ(
+        message(call("POST", "/api/reset", {{"step", "check"}, {"password", c.password}, {"confirm", c.confirm}})),
+        "Please Enter Correct Password")
+        << c.password;
+  const json pw = {{"password", "zarn2020"}, {"confirm", "zarn2020"}};
+  json check = pw;
+  check["step"] = "check";
+  EXPECT_EQ(ok("POST", "/api/reset", check), json({{"ok", true}}));
+  EXPECT_EQ(data().Plants[0].Name, "Lahore Mill") << "a check changes nothing";
+
+  json first = ok("POST", "/api/reset", pw);
+  // Copies already named for this second and the next few: the second reset
+  // must write beside them, not over them.
+  const std::filesystem::path folder = std::filesystem::path(first["copy"].get<std::string>()).parent_path();
+  std::vector<std::filesystem::path> earlier;
+  for (int later = 0; later < 5; ++later) {
+    const std::time_t t = std::time(nullptr) + later;
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%d-%m-%Y %H-%M-%S", std::localtime(&t));
+    earlier.push_back(folder / ("ZARN Data before Default Reset " + std::string(stamp) + ".zarn"));
+    if (!std::filesystem::exists(earlier.back())) std::ofstream(earlier.back()) << "an earlier copy";
+  }
+  json second = ok("POST", "/api/reset", pw);
+  EXPECT_EQ(app_->work, nullptr);
+  const std::string a = first["copy"], b = second["copy"];
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(std::filesystem::exists(a)) << a;
+  EXPECT_TRUE(std::filesystem::exists(b)) << b;
+  EXPECT_NE(std::filesystem::path(a).filename().string().find("ZARN Data before Default Reset "), std::string::npos);
+  for (const auto& p : earlier) {
+    if (p == std::filesystem::path(a)) continue;
+    std::ifstream in(p);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "an earlier copy") << p;
+  }
+  EXPECT_NE(data().Plants[0].Name, "Lahore Mill");
+  EXPECT_FALSE(std::filesystem::exists(store / ration));
+  EXPECT_TRUE(std::filesystem::exists(store / "notes.txt"));
+  EXPECT_NE(first["note"].get<std::string>().find("Default Reset"), std::string::npos) << first["note"];
 }
 
 }  // namespace

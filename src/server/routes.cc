@@ -1,4 +1,5 @@
 // The route table: the route lists of the screen APIs joined.
+#include "server/api_data.h"
 #include "server/api_files.h"
 #include "server/api_formulation.h"
 #include "server/api_frame.h"
@@ -18,7 +19,7 @@ namespace zarn::server {
 std::vector<Route> routeTable() {
   std::vector<Route> all;
   for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes, ToolRoutes,
-                    PriceRoutes, PlantRoutes, ModelRoutes, RatioRoutes, SelectionRoutes})
+                    PriceRoutes, PlantRoutes, ModelRoutes, RatioRoutes, SelectionRoutes, DataRoutes})
     for (Route& r : list()) all.push_back(std::move(r));
   return all;
 }
