@@ -9,6 +9,7 @@ import { BAND } from './html.js';
 import { CLOSE_HINT, buttonLabel, closedHtml, currencyPanelHtml, currencyRows, dbPasswordHtml, homeHtml } from './home_view.js';
 import { icon } from './icons.js';
 import { pickPath } from './picker.js';
+import { defaultReset } from './reset.js';
 import { show } from './stage.js';
 
 /** @type {[number, number]} */
@@ -67,6 +68,10 @@ async function goButton(el, key) {
   $$('.tile.marked', el).forEach((x) => x.classList.remove('marked'));
   $(`[data-go="${key}"]`, el)?.classList.add('marked');
   if (key === 'logout') return logout();
+  if (key === 'reset') {
+    if (await defaultReset()) show('home');
+    return;
+  }
   if (OPENS[key]) return show(OPENS[key]);
   await notYet(buttonLabel(key));
 }
