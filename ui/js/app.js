@@ -6,6 +6,7 @@ import { screens as tools } from './ftools.js';
 import * as home from './home.js';
 import * as importdata from './importdata.js';
 import * as login from './login.js';
+import * as prices from './prices.js';
 import { register, start } from './stage.js';
 
 register('importdata', importdata);
@@ -13,6 +14,7 @@ register('login', login);
 register('home', home);
 register('fmodels', fmodels);
 register('formulation', formulation);
+register('prices', prices);
 for (const [name, mod] of Object.entries(tools)) register(name, mod);
 
 if (typeof document !== 'undefined' && document.getElementById('stage')) start();
