@@ -7,6 +7,7 @@ import * as home from './home.js';
 import * as importdata from './importdata.js';
 import * as login from './login.js';
 import * as prices from './prices.js';
+import * as ratios from './ratios.js';
 import { register, start } from './stage.js';
 
 register('importdata', importdata);
@@ -15,6 +16,7 @@ register('home', home);
 register('fmodels', fmodels);
 register('formulation', formulation);
 register('prices', prices);
+register('ratios', ratios);
 for (const [name, mod] of Object.entries(tools)) register(name, mod);
 
 if (typeof document !== 'undefined' && document.getElementById('stage')) start();

@@ -17,7 +17,7 @@ const band = BAND;
 
 /** Screens reached from Home that this build carries. */
 /** @type {Object<string, string>} */
-const OPENS = { formulation: 'fmodels', prices: 'prices' };
+const OPENS = { formulation: 'fmodels', prices: 'prices', ratios: 'ratios' };
 
 let notesShown = false;
 
