@@ -8,6 +8,7 @@ import { $, $$, h } from './dom.js';
 import { BAND } from './html.js';
 import { CLOSE_HINT, buttonLabel, closedHtml, currencyPanelHtml, currencyRows, dbPasswordHtml, homeHtml } from './home_view.js';
 import { icon } from './icons.js';
+import { openList } from './lists.js';
 import { pickPath } from './picker.js';
 import { show } from './stage.js';
 
@@ -67,6 +68,10 @@ async function goButton(el, key) {
   $$('.tile.marked', el).forEach((x) => x.classList.remove('marked'));
   $(`[data-go="${key}"]`, el)?.classList.add('marked');
   if (key === 'logout') return logout();
+  if (key === 'plants' || key === 'profiles') {
+    if (await openList(key)) show('home');
+    return;
+  }
   if (OPENS[key]) return show(OPENS[key]);
   await notYet(buttonLabel(key));
 }
