@@ -6,6 +6,7 @@ import { screens as tools } from './ftools.js';
 import * as home from './home.js';
 import * as importdata from './importdata.js';
 import * as login from './login.js';
+import * as models from './models.js';
 import * as prices from './prices.js';
 import * as ratios from './ratios.js';
 import { register, start } from './stage.js';
@@ -17,6 +18,7 @@ register('fmodels', fmodels);
 register('formulation', formulation);
 register('prices', prices);
 register('ratios', ratios);
+register('models', models);
 for (const [name, mod] of Object.entries(tools)) register(name, mod);
 
 if (typeof document !== 'undefined' && document.getElementById('stage')) start();

@@ -18,7 +18,7 @@ const band = BAND;
 
 /** Screens reached from Home that this build carries. */
 /** @type {Object<string, string>} */
-const OPENS = { formulation: 'fmodels', prices: 'prices', ratios: 'ratios' };
+const OPENS = { formulation: 'fmodels', prices: 'prices', ratios: 'ratios', models: 'models' };
 
 let notesShown = false;
 

@@ -108,7 +108,7 @@ function listToolsHtml(l) {
     </div>
     <div class="pl-acts">
       <button type="button" class="btn ${l.inUse ? 'green' : 'ghost'} small" data-act="use"${named && !l.inUse ? '' : ' disabled'}>
-        ${icon('check', 18)} ${l.inUse ? 'IN USE' : 'USE FOR FORMULATION'}</button>
+        ${icon('check', 18)} ${l.inUse ? 'IN USE' : 'SET IN USE'}</button>
       <button type="button" class="btn ghost small" data-act="copy"${dis}>${icon('plus', 18)} COPY</button>
       <button type="button" class="btn ghost small danger-text" data-act="delete"${named && !l.inUse ? '' : ' disabled'}>${icon('close', 18)} DELETE</button>
     </div>`;
