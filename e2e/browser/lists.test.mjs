@@ -368,14 +368,54 @@ screenTest('plant and profile lists over Home: add, make active, delete', async 
   await waitText(ws.locator('.ws-row').filter({ hasText: 'ACTIVE PROFILE' }).locator('.v'), profileWas);
 });
 
+screenTest('ingredients selection: a ticked ingredient is in the next New Formulation; the filters narrow the blocks', async ({ page }) => {
+  await atHome(page);
+  await page.getByRole('button', { name: 'Ingredients Selection', exact: true }).click();
+  await page.locator('.band h1').filter({ hasText: 'INGREDIENTS SELECTION' }).waitFor();
+  await waitText(page.locator('.pl-row.sel'), MODEL);
+  const count = page.locator('[data-role="count"]');
+  const before = num((await waitText(count, 'selected of')).split(' ')[0]);
+  const wheat = page.locator('.sel-item').filter({ hasText: /^\s*2\s*Wheat\s*$/ }).locator('input');
+  assert.equal(await wheat.isChecked(), false, 'Wheat is not in the starter selection');
+  await wheat.check();
+  await waitText(count, `${before + 1} selected of`);
+  await waitText(page.locator('.pl-row.sel'), String(before + 1));
+
+  await page.locator('[data-role="search"]').fill('wheat');
+  const names = await page.locator('.sel-item .n').allInnerTexts();
+  assert.ok(names.length > 0 && names.every((n) => /wheat/i.test(n)), `search: ${names.join(', ')}`);
+  await page.locator('[data-role="search"]').fill('');
+  await page.getByLabel('Selected only').check();
+  assert.equal(await page.locator('.sel-item').count(), before + 1);
+  await snap(page, 'selection');
+  assert.deepEqual(await layoutFaults(page), []);
+  await page.getByRole('button', { name: 'HOME' }).click();
+
+  await openNewFormulation(page, MODEL);
+  const ings = (await tableRows(page, 'RATION INGREDIENTS')).map((r) => r.Ingredient);
+  assert.ok(ings.includes('Wheat'), 'the New Formulation lists Wheat');
+  assert.equal(ings.length, before + 1);
+
+  // The tick taken off again.
+  await page.getByRole('button', { name: 'CLOSE' }).click();
+  await answerBox(page, 'No');
+  await page.getByRole('button', { name: 'HOME' }).click();
+  await atHome(page);
+  await page.getByRole('button', { name: 'Ingredients Selection', exact: true }).click();
+  await waitText(count, `${before + 1} selected of`);
+  await page.locator('.sel-item').filter({ hasText: /^\s*2\s*Wheat\s*$/ }).locator('input').uncheck();
+  await waitText(count, `${before} selected of`);
+});
+
 for (const size of SIZES) {
   screenTest(`the list screens fit a ${size[0]}x${size[1]} window`, async ({ page }) => {
-    for (const [button, title] of [['Ingredient Prices', 'INGREDIENT PRICES'], ['Nutrient Ratios', 'NUTRIENT RATIOS'], ['Formula Models', 'FORMULA MODELS']]) {
+    for (const [button, title] of [['Ingredient Prices', 'INGREDIENT PRICES'], ['Nutrient Ratios', 'NUTRIENT RATIOS'], ['Formula Models', 'FORMULA MODELS'],
+      ['Nutrients Selection', 'NUTRIENTS SELECTION']]) {
       await atHome(page);
       await page.getByRole('button', { name: button, exact: true }).click();
       await page.locator('.band h1').filter({ hasText: title }).waitFor();
       await page.locator('.pl-row.sel, tr.pickable.sel').first().waitFor();
-      await page.locator('#stage table, #stage .tool-empty').first().waitFor();
+      await page.locator('#stage table, #stage .tool-empty, #stage .sel-grid').first().waitFor();
       await checkFit(page);
       assert.deepEqual(await layoutFaults(page), [], title);
       await snap(page, `${title.toLowerCase()} ${size[0]}`);

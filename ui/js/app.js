@@ -9,6 +9,7 @@ import * as login from './login.js';
 import * as models from './models.js';
 import * as prices from './prices.js';
 import * as ratios from './ratios.js';
+import * as selection from './selection.js';
 import { register, start } from './stage.js';
 
 register('importdata', importdata);
@@ -19,6 +20,7 @@ register('formulation', formulation);
 register('prices', prices);
 register('ratios', ratios);
 register('models', models);
+register('selection', selection);
 for (const [name, mod] of Object.entries(tools)) register(name, mod);
 
 if (typeof document !== 'undefined' && document.getElementById('stage')) start();

@@ -72,6 +72,7 @@ async function goButton(el, key) {
     if (await openList(key)) show('home');
     return;
   }
+  if (key === 'ingredients' || key === 'nutrients') return show('selection', { kind: key === 'nutrients' ? 'nut' : 'ing' });
   if (OPENS[key]) return show(OPENS[key]);
   await notYet(buttonLabel(key));
 }

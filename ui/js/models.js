@@ -79,6 +79,8 @@ async function paintCost() {
   /** @type {HTMLButtonElement} */ ($('[data-view="model"]', s.el)).disabled = !m;
   /** @type {HTMLElement} */ ($('[data-role="cost-title"]', s.el)).textContent = s.useDefault
     ? 'DEFAULT COST PROFILE' : `COST PROFILE · ${m?.name.trim()}`;
+  // A long model name ends in "…"; the whole title is its tooltip.
+  /** @type {HTMLElement} */ ($('[data-role="cost-title"]', s.el)).title = s.useDefault ? '' : `COST PROFILE · ${m?.name.trim()}`;
   /** @type {HTMLElement} */ ($('[data-role="cost-hint"]', s.el)).textContent = s.useDefault
     ? 'New formula models of this plant start from these figures.' : 'USE DEFAULT copies the plant\'s default figures into this model.';
   /** @type {HTMLButtonElement} */ ($('[data-act="usedefault"]', s.el)).disabled = s.useDefault;

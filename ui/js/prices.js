@@ -123,12 +123,14 @@ async function paint() {
   const hint = /** @type {HTMLElement} */ ($('[data-role="hint"]', s.el));
   if (s.tab === 'compare') {
     title.textContent = 'ALL PRICE LISTS, PRICES INCLUDING GST';
+    title.title = '';
     const c = await call('prices/compare');
     if (!c || state !== s || s.tab !== 'compare') return;
     table.innerHTML = compareHtml(c);
     hint.textContent = '';
   } else {
     title.textContent = l.name.trim() ? `PRICES · ${l.name.trim()}` : 'PRICES · NEW LIST';
+    title.title = title.textContent;
     table.innerHTML = pricesHtml(s.rows, l, s.data.currency);
     hint.textContent = l.name.trim() ? (l.noGST
       ? 'Type the price of each ingredient. This list has no GST: the price is the rate.'

@@ -86,7 +86,9 @@ function paint() {
   if (!s) return;
   const m = s.models.find((x) => x.slot === s.slot);
   /** @type {HTMLElement} */ ($('[data-role="models"]', s.el)).innerHTML = modelsHtml(s.models, s.slot);
-  /** @type {HTMLElement} */ ($('[data-role="title"]', s.el)).textContent = m ? `RATIOS · ${m.name.trim()}` : 'RATIOS';
+  const title = /** @type {HTMLElement} */ ($('[data-role="title"]', s.el));
+  title.textContent = m ? `RATIOS · ${m.name.trim()}` : 'RATIOS';
+  title.title = title.textContent;
   const inUse = s.drafts.filter((d) => d.use).length;
   /** @type {HTMLElement} */ ($('[data-role="count"]', s.el)).textContent = m
     ? `${s.drafts.length} ratio${s.drafts.length === 1 ? '' : 's'}, ${inUse} in use` : '';
