@@ -35,6 +35,9 @@ test('blocks of 100 codes in four columns filled top to bottom', () => {
   const cols = html.split('<div class="sel-col">').slice(1).map((c) => [...c.matchAll(/data-code="(\d+)"/g)].map((m) => Number(m[1])));
   assert.deepEqual(cols.map((c) => [c[0], c.at(-1), c.length]), [[101, 125, 25], [126, 150, 25], [151, 175, 25], [176, 200, 25]]);
   assert.deepEqual([...html.matchAll(/data-code="(\d+)" checked/g)].map((m) => Number(m[1])), [101, 150]);
+  const short = itemsGridHtml(many.slice(0, 10), 0, new Set(), 'ing');
+  assert.deepEqual(short.split('<div class="sel-col">').slice(1).map((c) => [...c.matchAll(/data-code="(\d+)"/g)].length), [3, 3, 3, 1],
+    'a short list spreads over the columns');
   assert.match(itemsGridHtml([], 0, new Set(), 'nut'), /No nutrients match/);
 });
 

@@ -100,7 +100,7 @@ function blocksHtml(count, block) {
 }
 
 /**
- * One block of items in four columns, filled top to bottom, with their ticks.
+ * One block of items in four columns, each filled top to bottom, with their ticks.
  * @param {SelItem[]} shown   the filtered items
  * @param {number} block
  * @param {Set<number>} codes
@@ -109,7 +109,8 @@ function blocksHtml(count, block) {
 function itemsGridHtml(shown, block, codes, kind) {
   if (!shown.length) return `<div class="tool-empty">${icon('search', 26)}<span>No ${kindWords(kind).many} match.</span></div>`;
   const part = shown.slice(block * BLOCK, (block + 1) * BLOCK);
-  const per = Math.ceil(BLOCK / COLUMNS);
+  // A short list spreads over the four columns instead of filling the first.
+  const per = Math.max(1, Math.ceil(part.length / COLUMNS));
   const cols = Array.from({ length: COLUMNS }, (_, c) => part.slice(c * per, (c + 1) * per));
   return `<div class="sel-grid">${cols.map((col) => `<div class="sel-col">${col.map((it) =>
     `<label class="sel-item${codes.has(it.code) ? ' on' : ''}" title="${esc(it.name)}${it.sub ? ' · ' + esc(it.sub) : ''}">
