@@ -25,7 +25,7 @@ async function openList(kind) {
   const first = inUseSlot(kind, d);
   let changed = false;
   let n = d.rows.some((r) => r.n === first) ? first : d.rows[0]?.n ?? 0;
-  const { panel, close } = openDialog(overlayHtml(kind), 'list-overlay');
+  const { panel, close } = openDialog(overlayHtml(kind), 'slot-list list-overlay');
 
   const paint = () => {
     const list = /** @type {SlotList} */ (d);
