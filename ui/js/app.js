@@ -6,6 +6,10 @@ import { screens as tools } from './ftools.js';
 import * as home from './home.js';
 import * as importdata from './importdata.js';
 import * as login from './login.js';
+import * as models from './models.js';
+import * as prices from './prices.js';
+import * as ratios from './ratios.js';
+import * as selection from './selection.js';
 import { register, start } from './stage.js';
 
 register('importdata', importdata);
@@ -13,6 +17,10 @@ register('login', login);
 register('home', home);
 register('fmodels', fmodels);
 register('formulation', formulation);
+register('prices', prices);
+register('ratios', ratios);
+register('models', models);
+register('selection', selection);
 for (const [name, mod] of Object.entries(tools)) register(name, mod);
 
 if (typeof document !== 'undefined' && document.getElementById('stage')) start();

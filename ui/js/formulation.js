@@ -126,13 +126,8 @@ async function onClick(e) {
   else if (act === 'save') await saveMenu();
   else if (act === 'choose-ing') await choose('ing');
   else if (act === 'choose-nut') await choose('nut');
-  else if (act === 'rates' || act === 'ratios') {
-    const r = act === 'rates' ? await call('formulation/rates', {}) : await call('formulation/ratios', {});
-    if (r) {
-      view = r;
-      paint();
-    }
-  }
+  else if (act === 'rates') show('prices', { back: 'formulation' });
+  else if (act === 'ratios') show('ratios', { back: 'formulation', slot: view?.model });
 }
 
 /** Formulate; an infeasible result opens the not-feasible window. */

@@ -51,6 +51,7 @@ import { fmt, fmtGeneral, fmtPrint } from './numbers.js';
  * @typedef {Object} FormView  what the program sends for the screen
  * @property {{plant?: string, profile?: string, priceList?: string}} context
  * @property {string} name
+ * @property {number} [model]  the slot of the formula model the ration was made from
  * @property {string} remarks
  * @property {string} date
  * @property {?number} batch

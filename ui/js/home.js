@@ -8,6 +8,7 @@ import { $, $$, h } from './dom.js';
 import { BAND } from './html.js';
 import { CLOSE_HINT, buttonLabel, closedHtml, currencyPanelHtml, currencyRows, dbPasswordHtml, homeHtml } from './home_view.js';
 import { icon } from './icons.js';
+import { openList } from './lists.js';
 import { pickPath } from './picker.js';
 import { defaultReset } from './reset.js';
 import { show } from './stage.js';
@@ -18,7 +19,7 @@ const band = BAND;
 
 /** Screens reached from Home that this build carries. */
 /** @type {Object<string, string>} */
-const OPENS = { formulation: 'fmodels' };
+const OPENS = { formulation: 'fmodels', prices: 'prices', ratios: 'ratios', models: 'models' };
 
 let notesShown = false;
 
@@ -72,6 +73,11 @@ async function goButton(el, key) {
     if (await defaultReset()) show('home');
     return;
   }
+  if (key === 'plants' || key === 'profiles') {
+    if (await openList(key)) show('home');
+    return;
+  }
+  if (key === 'ingredients' || key === 'nutrients') return show('selection', { kind: key === 'nutrients' ? 'nut' : 'ing' });
   if (OPENS[key]) return show(OPENS[key]);
   await notYet(buttonLabel(key));
 }
