@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { costHtml, modelsTableHtml } from '../../ui/js/models_view.js';
+import { costHtml, modelsPrintPages, modelsTableHtml } from '../../ui/js/models_view.js';
 
 /** The rows of the HTML's tables, each as the texts of its cells (entry values kept). */
 function rows(html) {
@@ -41,4 +41,25 @@ test('cost profile: every place under its caption, totals per bag, an absent pla
   const order = r.map((x) => x[0]);
   assert.ok(order.indexOf('Cap 11') < order.indexOf('Total Factory Overheads') && order.indexOf('Total Factory Overheads') < order.indexOf('Cap 12'),
     'the overheads total closes places 1 to 11');
+});
+
+test('model print: named models with rates, then the default cost profile with weights in kg and the totals', () => {
+  const captions = Array.from({ length: 24 }, (_, i) => (i === 22 ? 'BATCH WEIGHT' : i === 23 ? 'BAG WEIGHT' : `Place ${i + 1}`));
+  const values = Array.from({ length: 24 }, (_, i) => (i === 22 ? 2000 : i === 23 ? 50 : i === 1 ? null : 1000));
+  const [page, ...more] = modelsPrintPages({
+    models: [
+      { slot: 1, name: 'Broiler Starter ', code: 'BRS-01', rate: 4250.5, rateDate: '29-Nov-2020' },
+      { slot: 2, name: ' ', code: 'X', rate: 1, rateDate: '' },
+    ],
+    count: 1, freeSlot: 2, lastSlot: 2, captions, currency: 'Rs',
+  }, { values, foh: 10000, admin: 11000, perBag: 21000 }, '2026-12-15');
+  assert.equal(more.length, 0);
+  const texts = page.rows.map((r) => r.cells.map((c) => c.text ?? ''));
+  assert.deepEqual(texts[3], ['1', 'Broiler Starter', 'BRS-01', '4,250.50', '29-Nov-2020']);
+  assert.ok(!texts.some((t) => t[1] === ' ' || t[2] === 'X'), 'an unnamed entry is not printed');
+  const place = (caption) => texts.find((t) => t[0] === caption);
+  assert.deepEqual(place('Place 1'), ['Place 1', '1,000.00']);
+  assert.deepEqual(place('Place 2'), ['Place 2', '']);
+  assert.deepEqual(place('BATCH WEIGHT'), ['BATCH WEIGHT', '2,000 kg']);
+  assert.deepEqual(texts.at(-1), ['Total per bag (Rs)', '21,000.00']);
 });

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  compareHtml, listToolsHtml, listsHtml, pricePrintPages, pricesHtml, printRows,
+  compareHtml, comparePrintPages, listToolsHtml, listsHtml, pricePrintPages, pricesHtml, printRows,
 } from '../../ui/js/prices_view.js';
 
 /** The rows of the HTML's tables, each as the texts of its cells (tags taken out, entry values kept). */
@@ -96,4 +96,26 @@ test('print: the option chooses the rows, and a long list goes on over pages', (
   const none = pricePrintPages({ list: 'Nov', option: 3, rows: all.slice(2) }, 3, 'Rs', '');
   assert.equal(none.length, 1);
   assert.equal(none[0].rows.at(-1)?.cells[0].text, 'No ingredient matches this choice.');
+});
+
+test('comparison print: every list a column, landscape, 30 ingredients a page, blanks where a list has no price', () => {
+  const c = {
+    lists: ['Nov 2020 Market', ' Quote '],
+    rows: Array.from({ length: 65 }, (_, i) => ({ code: i + 1, name: `Ing ${i + 1} `, prices: [1234.5 + i, i % 2 ? null : 10] })),
+  };
+  const pages = comparePrintPages(c, 'Rs', '2026-12-15');
+  assert.equal(pages.length, 3);
+  for (const [n, p] of pages.entries()) {
+    assert.equal(p.orientation, 'landscape');
+    assert.deepEqual(p.cols.length, 4);
+    assert.equal(p.header, `Page ${n + 1} of 3`);
+    assert.deepEqual(p.rows[3].cells.map((x) => x.text), ['Code', 'Ingredient', 'Nov 2020 Market', 'Quote']);
+  }
+  const texts = (r) => r.cells.map((x) => x.text);
+  assert.deepEqual(texts(pages[0].rows[4]), ['1', 'Ing 1', '1,234.50', '10.00']);
+  assert.deepEqual(texts(pages[0].rows[5]), ['2', 'Ing 2', '1,235.50', '']);
+  assert.equal(pages[2].rows.length, 4 + 5, 'the last page holds the last five');
+  const none = comparePrintPages({ lists: [], rows: [] }, '', '2026-12-15');
+  assert.equal(none.length, 1);
+  assert.match(none[0].rows.at(-1).cells[0].text, /no price lists/);
 });

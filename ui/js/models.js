@@ -7,7 +7,8 @@ import { call } from './client.js';
 import { ask, toast } from './dialogs.js';
 import { $, $$ } from './dom.js';
 import { BAND } from './html.js';
-import { costHtml, modelsBandHtml, modelsTableHtml } from './models_view.js';
+import { costHtml, modelsBandHtml, modelsPrintPages, modelsTableHtml } from './models_view.js';
+import { printDocument } from './print.js';
 import { show } from './stage.js';
 
 /** @typedef {import('./models_view.js').ModelsData} ModelsData */
@@ -116,6 +117,9 @@ async function onClick(e) {
   if (a === 'close') {
     state = null;
     show('home');
+  } else if (a === 'print') {
+    const def = await call('models/cost?slot=default');
+    if (def) await printDocument('Formula Models', modelsPrintPages(s.data, def, new Date().toISOString().slice(0, 10)));
   } else if (a === 'copy') {
     const r = await call('models/action', { action: 'copy', slot: s.slot });
     if (r) {

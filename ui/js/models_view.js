@@ -6,6 +6,9 @@ import { bandHtml, esc } from './html.js';
 import { icon } from './icons.js';
 import { fmtGeneral, fmtPrint } from './numbers.js';
 
+/** @typedef {import('./print_view.js').PPage} PPage */
+/** @typedef {import('./print_view.js').PRow} PRow */
+
 /**
  * @typedef {Object} ModelRow
  * @property {number} slot
@@ -36,6 +39,7 @@ import { fmtGeneral, fmtPrint } from './numbers.js';
 /** The header band. */
 function modelsBandHtml() {
   return bandHtml('<div><h1>FORMULA MODELS</h1><div class="sub">Names, market rates and cost profiles of the plant\'s formula models</div></div>',
+    `<button type="button" class="btn on-navy" data-act="print">${icon('print', 22)} PRINT</button>` +
     `<button type="button" class="btn on-navy" data-act="close">${icon('home', 22)} HOME</button>`);
 }
 
@@ -83,4 +87,47 @@ function costHtml(c, captions, currency) {
     ${total('Cost per bag, overheads and admin', c.perBag)}</tbody></table></div>`;
 }
 
-export { modelsBandHtml, modelsTableHtml, costHtml };
+/**
+ * The formula-model print: the plant's models with their codes and market
+ * rates, then the plant's default cost profile with its totals, on one page.
+ * @param {ModelsData} d
+ * @param {CostView} def  the plant's default cost profile
+ * @param {string} today
+ * @returns {PPage[]}
+ */
+function modelsPrintPages(d, def, today) {
+  const cur = d.currency ? ` (${d.currency})` : '';
+  const money = (/** @type {?number} */ v) => fmtPrint(v, 2, { thousands: true });
+  /** @type {(text: string) => import('./print_view.js').PCell} */
+  const th = (text) => ({ text, bold: true, border: 'tbB', fill: '#E8EEF6' });
+  const named = d.models.filter((m) => m.name.trim());
+  /** @type {PRow[]} */
+  const rows = [
+    { height: 34, cells: [{ text: 'FORMULA MODELS', bold: true, size: 14, colspan: 4 }, { text: today, align: 'right', colspan: 1 }] },
+    { height: 10, cells: [{ colspan: 5 }] },
+    { height: 26, cells: [{ ...th('Slot'), align: 'center' }, th('Formula model'), th('Code'),
+      { ...th(`Market rate${cur}`), align: 'right' }, { ...th('Rate date'), align: 'center' }] },
+    ...named.map((m, j) => {
+      const fill = j % 2 ? '#F6F9FC' : undefined;
+      return { cells: [{ text: String(m.slot), align: /** @type {'center'} */ ('center'), border: 'b', fill },
+        { text: m.name.trim(), border: 'b', fill }, { text: m.code.trim(), border: 'b', fill },
+        { text: money(m.rate), align: /** @type {'right'} */ ('right'), border: 'b', fill },
+        { text: m.rateDate, align: /** @type {'center'} */ ('center'), border: 'b', fill }] };
+    }),
+  ];
+  if (!named.length) rows.push({ cells: [{ text: 'This plant has no formula models yet.', italic: true, colspan: 5, align: 'center' }] });
+  rows.push({ height: 16, cells: [{ colspan: 5 }] },
+    { height: 26, cells: [{ text: 'DEFAULT COST PROFILE', bold: true, size: 12, colspan: 5, border: 'B' }] });
+  d.captions.forEach((caption, i) => {
+    const v = def.values[i] ?? null;
+    rows.push({ cells: [{ text: caption, colspan: 3, border: 'b' },
+      { text: i >= 22 ? fmtPrint(v, 0, { thousands: true }) + (v === null ? '' : ' kg') : money(v), align: 'right', colspan: 2, border: 'b' }] });
+  });
+  for (const [label, v] of /** @type {Array<[string, number]>} */ ([['Factory overheads per bag', def.foh],
+    ['Admin & selling per bag', def.admin], ['Total per bag', def.perBag]])) {
+    rows.push({ cells: [{ text: label + cur, bold: true, colspan: 3, border: 't' }, { text: money(v), bold: true, align: 'right', colspan: 2, border: 't' }] });
+  }
+  return [{ cols: [60, 300, 140, 150, 120], header: 'Formula models', rows }];
+}
+
+export { modelsBandHtml, modelsTableHtml, costHtml, modelsPrintPages };

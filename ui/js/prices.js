@@ -9,7 +9,7 @@ import { $, $$ } from './dom.js';
 import { BAND } from './html.js';
 import { printDocument } from './print.js';
 import {
-  compareHtml, listToolsHtml, listsHtml, priceRowHtml, pricePrintPages, pricesBandHtml, pricesHtml, printChoiceDialogHtml,
+  compareHtml, listToolsHtml, listsHtml, priceRowHtml, comparePrintPages, pricePrintPages, pricesBandHtml, pricesHtml, printChoiceDialogHtml,
 } from './prices_view.js';
 import { show } from './stage.js';
 
@@ -240,6 +240,11 @@ function onKey(e) {
 async function printList() {
   const s = state;
   if (!s) return;
+  if (s.tab === 'compare') {
+    const c = await call('prices/compare');
+    if (c) await printDocument('Price List Comparison', comparePrintPages(c, s.data.currency, new Date().toISOString().slice(0, 10)));
+    return;
+  }
   const l = chosen();
   // The program answers why a list cannot print (a new list has no name yet).
   const p = await call('prices/print?k=' + l.k);

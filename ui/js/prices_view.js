@@ -228,7 +228,51 @@ function pricePrintPages(p, option, currency, today) {
   return pages;
 }
 
+/**
+ * The comparison print: every named list side by side, landscape, continued
+ * over as many pages as the ingredients need, the heading on each page.
+ * @param {PriceCompare} c
+ * @param {string} currency
+ * @param {string} today
+ * @returns {PPage[]}
+ */
+function comparePrintPages(c, currency, today) {
+  const n = c.lists.length;
+  const span = n + 2;
+  /** @type {PRow} */
+  const head = { height: 30, cells: [
+    { text: 'Code', bold: true, border: 'tbB', fill: '#E8EEF6', align: 'center' },
+    { text: 'Ingredient', bold: true, border: 'tbB', fill: '#E8EEF6' },
+    ...c.lists.map((name) => ({ text: name.trim(), bold: true, border: 'tbB', fill: '#E8EEF6', align: /** @type {'right'} */ ('right') }))] };
+  const perPage = 30;
+  const total = Math.max(1, Math.ceil(c.rows.length / perPage));
+  /** @type {PPage[]} */
+  const pages = [];
+  for (let i = 0; i === 0 || i < c.rows.length; i += perPage) {
+    /** @type {PRow[]} */
+    const body = c.rows.slice(i, i + perPage).map((r, j) => {
+      const fill = j % 2 ? '#F6F9FC' : undefined;
+      return { cells: [{ text: String(r.code), align: /** @type {'center'} */ ('center'), border: 'b', fill },
+        { text: r.name.trim(), border: 'b', fill },
+        ...r.prices.map((v) => ({ text: fmtPrint(v ?? null, 2, { thousands: true }), align: /** @type {'right'} */ ('right'), border: 'b', fill }))] };
+    });
+    if (!n) body.push({ cells: [{ text: 'There are no price lists to compare yet.', italic: true, colspan: span, align: 'center' }] });
+    pages.push({
+      orientation: 'landscape',
+      cols: [60, 260, ...c.lists.map(() => 120)],
+      header: `Page ${pages.length + 1} of ${total}`,
+      rows: [
+        { height: 34, cells: [{ text: 'PRICE LIST COMPARISON', bold: true, size: 14, colspan: span }] },
+        { height: 24, cells: [{ text: `Prices including GST${currency ? ' (' + currency + ')' : ''}`, italic: true, colspan: Math.max(1, span - 1) },
+          { text: today, align: 'right' }] },
+        { height: 10, cells: [{ colspan: span }] },
+        head, ...body],
+    });
+  }
+  return pages;
+}
+
 export {
-  PRINT_OPTIONS, pricesBandHtml, listsHtml, listToolsHtml, pricesHtml, priceRowHtml, compareHtml, printChoiceDialogHtml,
+  comparePrintPages, PRINT_OPTIONS, pricesBandHtml, listsHtml, listToolsHtml, pricesHtml, priceRowHtml, compareHtml, printChoiceDialogHtml,
   printRows, pricePrintPages,
 };
