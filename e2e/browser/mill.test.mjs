@@ -36,7 +36,10 @@ screenTest('deleting a plant moves its saved rations aside', async ({ page }) =>
   // Made after the plant was added: adding a plant clears what an earlier plant of its place left.
   copyFileSync(join(store, own), join(store, other));
   await plants.getByRole('button', { name: 'DELETE' }).click();
-  await answerBox(page, 'Yes');
+  // The note follows the question at once: answer the question itself.
+  const question = page.getByRole('dialog').filter({ hasText: 'Delete the plant "Karachi Mill"?' });
+  await question.getByRole('button', { name: 'Yes', exact: true }).click();
+  await question.waitFor({ state: 'detached' });
   const box = await messageBox(page);
   assert.match(box.text, /The saved ration of this plant is moved into the folder "Deleted plant - Karachi Mill - \d\d-\d\d-\d{4}" in the Feed Store\./);
   await page.screenshot({ path: join(process.env.ZARN_SHOTS || '', 'mill-deleted-note.png') });

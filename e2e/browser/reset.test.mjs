@@ -35,7 +35,10 @@ screenTest('the data goes back to its defaults after the password and a second q
   box = await messageBox(page);
   assert.equal(box.title, 'DEFAULT RESET');
   assert.match(box.text, /Reset ZARN to its default data now\?/);
-  await answerBox(page, 'Yes');
+  // The answer's message may follow at once: answer the question itself.
+  const question = page.getByRole('dialog').filter({ hasText: 'Reset ZARN to its default data now?' });
+  await question.getByRole('button', { name: 'Yes', exact: true }).click();
+  await question.waitFor({ state: 'detached' });
   box = await messageBox(page);
   assert.match(box.text, /ZARN has been reset to its default data\.\n\nThe data before the reset is kept in:\n.*ZARN Data before Default Reset \d\d-\d\d-\d{4} \d\d-\d\d-\d\d.*\.zarn/);
   await snap(page, 'done');
