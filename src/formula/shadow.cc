@@ -8,6 +8,7 @@
 #include "formula/internal.h"
 #include "formula/leastcost.h"
 #include "model/ingredients.h"
+#include "model/nutrient_order.h"
 #include "model/prices.h"
 
 namespace zarn::formula {
@@ -93,18 +94,9 @@ Shadow Explain(model::Data& d, const Work& w) {
     }
   }
 
-  // Nutrients in the display order: a stable sort by position, a code that is
-  // not in the order counting as position 0.
-  std::vector<std::int64_t> order = model::NutrientOrder(d);
-  auto position = [&order](std::int64_t code) -> std::size_t {
-    for (std::size_t i = 0; i < order.size(); ++i)
-      if (order[i] == code) return i;
-    return 0;
-  };
   std::vector<const Nut*> nuts;
   for (const Nut& n : w.Nuts) nuts.push_back(&n);
-  std::stable_sort(nuts.begin(), nuts.end(),
-                   [&](const Nut* a, const Nut* b) { return position(a->Code) < position(b->Code); });
+  model::SortByNutrientOrder(d, nuts, [](const Nut* n) { return n->Code; });
   for (bool maxSide : {true, false}) {
     const model::Dict<lp::ConRow>& sides = maxSide ? w.Sens->Max : w.Sens->Min;
     for (const Nut* n : nuts) {

@@ -16,6 +16,7 @@
 #include "formula/shadow.h"
 #include "formula/solutions.h"
 #include "model/model.h"
+#include "model/nutrient_order.h"
 #include "model/text.h"
 #include "server/api_saving.h"
 #include "server/api_session.h"
@@ -538,22 +539,8 @@ FormView formViewOf(App& app, const Work& w) {
                 .Model = w.Model};
   for (const formula::Ing& g : w.Ings) view.Ings.push_back(ingRow(d, w, g));
 
-  // Nutrient rows in the database's nutrient order: a stable insertion sort
-  // by the position of the code, an unknown code counting as position 0.
-  std::vector<std::int64_t> order = model::NutrientOrder(d);
-  auto position = [&order](std::int64_t code) -> std::size_t {
-    for (std::size_t i = 0; i < order.size(); ++i)
-      if (order[i] == code) return i;
-    return 0;
-  };
-  std::vector<std::pair<std::size_t, NutRowView>> nutRows;
-  for (const formula::Nut& n : w.Nuts) {
-    std::pair<std::size_t, NutRowView> row{position(n.Code), nutRow(d, w, n)};
-    auto at = nutRows.end();
-    while (at != nutRows.begin() && std::prev(at)->first > row.first) --at;
-    nutRows.insert(at, std::move(row));
-  }
-  for (auto& r : nutRows) view.Nuts.push_back(std::move(r.second));
+  for (const formula::Nut& n : w.Nuts) view.Nuts.push_back(nutRow(d, w, n));
+  model::SortByNutrientOrder(d, view.Nuts, [](const NutRowView& r) { return r.Code; });
 
   double material = formula::materialCost(w);
   double foh = formula::OverheadsWithGST(w, model::Own(d).GST);

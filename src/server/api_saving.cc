@@ -7,6 +7,7 @@
 #include "formula/costing.h"
 #include "formula/leastcost.h"
 #include "model/ingredients.h"
+#include "model/nutrient_order.h"
 #include "model/plants.h"
 #include "model/prices.h"
 #include "model/text.h"
@@ -178,14 +179,8 @@ store::Doc rationDoc(model::Data& d, const Work& w) {
 
   // Nutrients in the data's order (a code outside it first), keeping the
   // work's order among equals.
-  std::vector<std::int64_t> order = model::NutrientOrder(d);
-  auto place = [&order](std::int64_t code) {
-    auto it = std::find(order.begin(), order.end(), code);
-    return it == order.end() ? std::size_t{0} : static_cast<std::size_t>(it - order.begin());
-  };
   std::vector<formula::Nut> nuts = w.Nuts;
-  std::stable_sort(nuts.begin(), nuts.end(),
-                   [&](const formula::Nut& a, const formula::Nut& b) { return place(a.Code) < place(b.Code); });
+  model::SortByNutrientOrder(d, nuts, [](const formula::Nut& n) { return n.Code; });
   for (const formula::Nut& n : nuts) {
     store::Nut out{n.Code, rowName(w, n.Name, model::NamedNutrient(d, n.Code)), formula::Value(d, w, n.Code), n.Min,
                    n.Max, {}, 0};

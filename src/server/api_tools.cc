@@ -16,6 +16,7 @@
 #include "formula/shadow.h"
 #include "lp/ranging.h"
 #include "model/ingredients.h"
+#include "model/nutrient_order.h"
 #include "model/plants.h"
 #include "model/prices.h"
 #include "model/text.h"
@@ -50,19 +51,6 @@ std::string shownName(const Work& w, const std::string& stored, std::string db) 
 std::string ingName(const model::Data& d, std::int64_t code) {
   const model::Ingredient* i = model::NamedIngredient(d, code);
   return i ? trimmed(i->Name) : std::string();
-}
-
-// Rows in the data's nutrient display order: a stable sort by position, a
-// code that is not in the order counting as position 0.
-template <class Row>
-void inNutrientOrder(model::Data& d, std::vector<Row>& rows) {
-  std::vector<std::int64_t> order = model::NutrientOrder(d);
-  auto position = [&order](std::int64_t code) {
-    auto it = std::find(order.begin(), order.end(), code);
-    return it == order.end() ? std::size_t{0} : static_cast<std::size_t>(it - order.begin());
-  };
-  std::stable_sort(rows.begin(), rows.end(),
-                   [&](const Row& a, const Row& b) { return position(a.Code) < position(b.Code); });
 }
 
 // ---- requests ----
@@ -349,7 +337,7 @@ Result<MatrixTool> matrixTool(model::Data& d, const Work& w) {
   for (const formula::Ing& g : w.Ings) out.Ings.push_back({g.Code, shownName(w, g.Name, ingName(d, g.Code)), g.IR});
   for (const formula::Nut& n : w.Nuts)
     out.Nuts.push_back({n.Code, shownName(w, n.Name, formula::nutName(d, n.Code)), formula::Value(d, w, n.Code)});
-  inNutrientOrder(d, out.Nuts);
+  model::SortByNutrientOrder(d, out.Nuts, [](const auto& r) { return r.Code; });
   for (const MatrixIng& g : out.Ings) {
     std::vector<double> row;
     for (const MatrixNut& n : out.Nuts) row.push_back(profileValue(d, g.Code, n.Code));
@@ -993,7 +981,7 @@ PrintData printData(model::Data& d, const Work& w) {
     }
     out.Nuts.push_back(std::move(row));
   }
-  inNutrientOrder(d, out.Nuts);
+  model::SortByNutrientOrder(d, out.Nuts, [](const auto& r) { return r.Code; });
   out.TotalIR = formula::irTotal(w);
   out.TotalWeight = out.TotalIR * zero(w.Batch) / 100;
   const double material = formula::materialCost(w);
