@@ -204,18 +204,6 @@ double zero(const model::Number& n) { return n.value_or(0); }
 
 std::string trimmed(std::string_view s) { return std::string(model::Trim(s)); }
 
-std::string ingName(const model::Data& d, std::int64_t code) {
-  const model::Ingredient* i = model::NamedIngredient(d, code);
-  return i ? trimmed(i->Name) : std::string();
-}
-
-// The name a row shows: the stored one of a loaded ration, else the
-// database's.
-std::string shownName(const Work& w, const std::string& stored, std::string db) {
-  if (w.Loaded && !model::Blank(stored)) return trimmed(stored);
-  return db;
-}
-
 IngRowView ingRow(const model::Data& d, const Work& w, const formula::Ing& g) {
   IngRowView row{.Code = g.Code,
                  .Name = shownName(w, g.Name, ingName(d, g.Code)),
@@ -509,6 +497,16 @@ Result<FormView> ratios(App& app) {
 }
 
 }  // namespace
+
+std::string ingName(const model::Data& d, std::int64_t code) {
+  const model::Ingredient* i = model::NamedIngredient(d, code);
+  return i ? trimmed(i->Name) : std::string();
+}
+
+std::string shownName(const Work& w, const std::string& stored, std::string db) {
+  if (w.Loaded && !model::Blank(stored)) return trimmed(stored);
+  return db;
+}
 
 std::optional<model::Number> typed(std::string_view text) {
   std::string s(text);

@@ -255,6 +255,13 @@ FormView formViewOf(App& app, const formula::Work& w);
 // answers its view.
 [[nodiscard]] Result<FormView> openRation(App& app, const std::string& path);
 
+// The ingredient's trimmed name; empty when the code names no ingredient.
+std::string ingName(const model::Data& d, std::int64_t code);
+
+// The name a row of the work shows: the database's (db), or for a ration
+// opened from the Feed Store the name it was saved with, when it has one.
+std::string shownName(const formula::Work& w, const std::string& stored, std::string db);
+
 // Reads a typed number: commas become points, the text is trimmed; blank
 // gives no value; anything that is not a finite number gives nothing.
 std::optional<model::Number> typed(std::string_view text);

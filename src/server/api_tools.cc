@@ -42,17 +42,6 @@ constexpr double kNoLimitEnd = lp::kUnlimited / 2;
 double zero(const Number& n) { return n.value_or(0); }
 std::string trimmed(std::string_view s) { return std::string(model::Trim(s)); }
 
-// The name a row shows: the database's, or for a ration opened from the Feed
-// Store the name it was saved with, when it has one.
-std::string shownName(const Work& w, const std::string& stored, std::string db) {
-  if (w.Loaded && !model::Blank(stored)) return trimmed(stored);
-  return db;
-}
-std::string ingName(const model::Data& d, std::int64_t code) {
-  const model::Ingredient* i = model::NamedIngredient(d, code);
-  return i ? trimmed(i->Name) : std::string();
-}
-
 // ---- requests ----
 
 enum class ToolName { kOther, kCosting, kPrevious, kMatrix, kProfile, kShadow, kGST };
