@@ -171,8 +171,8 @@ Result<Outcome> Formulate(const model::Data& d, Work& w) {
   Outcome o;
   o.Violations = Check(d, w);
   if (r->Status != lp::Status::kOptimal && o.Violations.empty()) {
-    o.Violations.push_back(
-        {ViolationKind::kTotal, 0, "TOTAL IR %", 100, irTotal(w), "The ingredient limits do not allow a total of 100 %"});
+    o.Violations.push_back({ViolationKind::kTotal, 0, "TOTAL IR %", 100, irTotal(w),
+                            "The ingredient limits do not allow a total of 100 %"});
   }
   o.Feasible = o.Violations.empty();
   o.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -191,28 +191,49 @@ std::array<Quality, 3> Qualities(const model::Data& d, const Work& w) {
   }
   pqf = finite(pqf), pcf = finite(pcf), af = finite(af);
   return {{
-      {"Pellet Quality Factor", pqf, pqf < 4.5 ? "Poor" : pqf <= 4.7 ? "Marg" : "Satisf"},
+      {"Pellet Quality Factor", pqf,
+       pqf < 4.5    ? "Poor"
+       : pqf <= 4.7 ? "Marg"
+                    : "Satisf"},
       {"Press Capacity Factor", pcf, pcf < 5 ? "Low" : "Satisf"},
       {"Abrassiveness Factor", af, af < 5 ? "Non-Abbr" : "Abbr"},
   }};
 }
 
-bool AtLimit(double a, double b) {
-  return std::abs(a - b) <= 1e-8 * std::max({std::abs(a), std::abs(b), 1.0});
-}
+bool AtLimit(double a, double b) { return std::abs(a - b) <= 1e-8 * std::max({std::abs(a), std::abs(b), 1.0}); }
 
 std::vector<Driver> Drivers(const model::Data& d, const Work& w) {
   std::vector<Driver> out;
   if (!ShadowReady(w)) return out;
-  for (const Ing& g : w.Ings) {
+  // The reduced cost is the saving at the margin only: it holds as far as the
+  // basis does, which near a hard limit can be a small part of 1 %. What one
+  // further percent saves is therefore worked out by solving again with that
+  // maximum raised; the base is solved afresh so that both figures come from
+  // the same programme.
+  lp::Problem p;
+  double base = 0;
+  for (std::size_t j = 0; j < w.Ings.size(); ++j) {
+    const Ing& g = w.Ings[j];
     if (!g.Max) continue;
     auto it = w.Sens->Ings.find(g.Code);
     if (it == w.Sens->Ings.end()) continue;
     const lp::VarRow& v = it->second;
     if (v.Final == 0 || !AtLimit(v.Final, *g.Max) || !(v.Reduced < 0) || *g.Max < 1) continue;
     if (g.Min && *g.Min == *g.Max) continue;
+    if (p.C.empty()) {
+      p = problem(d, w);
+      auto r = lp::Solve(p);
+      if (!r || r->Status != lp::Status::kOptimal) return out;
+      base = r->Obj;
+    }
+    const double was = p.UB[j];
+    p.UB[j] = std::min(100.0, was + 1);
+    auto r = lp::Solve(p);
+    p.UB[j] = was;
+    const double saving = r && r->Status == lp::Status::kOptimal ? base - r->Obj : -v.Reduced;
+    if (!(saving > 1e-9 * std::max(1.0, std::abs(base)))) continue;
     const model::Ingredient* ing = model::NamedIngredient(d, g.Code);
-    out.push_back({g.Code, ing == nullptr ? "" : std::string(trim(ing->Name)), *g.Max, -v.Reduced});
+    out.push_back({g.Code, ing == nullptr ? "" : std::string(trim(ing->Name)), *g.Max, saving});
   }
   std::stable_sort(out.begin(), out.end(), [](const Driver& a, const Driver& b) { return a.Saving > b.Saving; });
   return out;

@@ -64,7 +64,12 @@ std::string RelationText(const model::Ratio& r);
 std::array<Quality, 3> Qualities(const model::Data& d, const Work& w);
 
 // The ingredients whose maximum holds the cost up, largest saving first;
-// nothing when the shadow prices no longer apply (ShadowReady).
+// nothing when the shadow prices no longer apply (ShadowReady). An ingredient
+// counts when it sits at its maximum with a negative reduced cost; its saving
+// is what raising that maximum by 1 % (to at most 100) saves per 50 kg, found
+// by solving again, so it never exceeds the reduced cost and is never the
+// marginal rate stretched beyond its range. A maximum whose raise saves
+// nothing is not listed.
 std::vector<Driver> Drivers(const model::Data& d, const Work& w);
 
 // |a - b| <= 1e-8 x max(|a|, |b|, 1).

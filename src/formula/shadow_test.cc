@@ -181,3 +181,41 @@ TEST(Explain, LimitsAsTheCostPerBagMoves) {
 
 }  // namespace
 }  // namespace zarn::formula
+
+namespace zarn::formula {
+namespace {
+
+// Near a hard limit the marginal rate of a maximum holds for a small part of
+// 1 % only (CP 27 % in the starter ration: Soya Oil's reduced cost is about
+// 664 per 50 kg while one more percent saves about 119). The drivers give what
+// one more percent saves, as GLPK finds it by solving the raised problem; the
+// reduced cost, also GLPK's, only bounds it from above.
+TEST(Drivers, SavingOfOneMorePercentAgreesWithGlpk) {
+  model::Data d = testing::Starter();
+  const std::int64_t kCP = 6;
+  auto w = New(d, 1);
+  ASSERT_TRUE(w.has_value());
+  for (Nut& n : w->Nuts)
+    if (n.Code == kCP) n.Min = 27;
+  auto out = Formulate(d, *w);
+  ASSERT_TRUE(out && out->Feasible);
+  const lp::Problem p = problem(d, *w);
+  const auto glpk = lp::testing::SolveWithGlpk(p, true);
+  ASSERT_EQ(glpk.Status, lp::Status::kOptimal);
+  const std::vector<Driver> drivers = Drivers(d, *w);
+  ASSERT_FALSE(drivers.empty());
+  for (const Driver& dr : drivers) {
+    SCOPED_TRACE(dr.Name);
+    const std::size_t j = column(*w, dr.Code);
+    lp::Problem raised = p;
+    raised.UB[j] = std::min(100.0, dr.Max + 1);
+    const auto more = lp::testing::SolveWithGlpk(raised, false);
+    ASSERT_EQ(more.Status, lp::Status::kOptimal);
+    expectSame(dr.Saving, glpk.Obj - more.Obj, "saving");
+    // The marginal rate overstates it here by far.
+    EXPECT_LT(dr.Saving, -glpk.ColDual[j] / 2);
+  }
+}
+
+}  // namespace
+}  // namespace zarn::formula

@@ -117,7 +117,7 @@ struct Driver {
   std::int64_t Code = 0;
   std::string Name{};
   double Max = 0;
-  double Saving = 0;  // cost saved per 50 kg for each 1 % more of it
+  double Saving = 0;  // cost saved per 50 kg by allowing 1 % more of it
 
   friend bool operator==(const Driver&, const Driver&) = default;
 };
