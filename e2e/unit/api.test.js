@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { makeClient, tokenFrom, NOT_RESPONDING } from '../../ui/js/api.js';
+import { makeClient, tokenFrom, NOT_RESPONDING, OTHER_WORK } from '../../ui/js/api.js';
 
 /** A client over a stubbed fetch that records requests and shown dialogs. */
 function fixture(reply, { plantChanged } = {}) {
@@ -85,4 +85,31 @@ test('a plant change holds the answer back while the page reloads, except where 
   const onLogin = fixture(() => json(env), { plantChanged: () => false });
   assert.equal(await onLogin.client.call('login', {}), undefined);
   assert.deepEqual(onLogin.shown, [['message', 'The plant in use was changed']]);
+});
+
+test('the formulation a screen shows goes with each request; a refusal for another one draws the open one', async () => {
+  let work = '7';
+  let again = 0;
+  const sent = [];
+  const shown = [];
+  const client = makeClient({
+    token: 't',
+    fetch: async (url, init) => {
+      sent.push(init.headers['X-ZARN-Work']);
+      return json(init.headers['X-ZARN-Work'] === '7' ? { ok: false, message: OTHER_WORK } : { ok: true, data: { work: 8 } });
+    },
+    message: async (t) => shown.push(t),
+    error: async (t) => shown.push(t),
+    work: () => work,
+    otherWork: async () => {
+      again++;
+      work = '';
+    },
+  });
+  assert.equal(await client.call('formulation/edit', {}), undefined);
+  assert.deepEqual(shown, [OTHER_WORK]);
+  assert.equal(again, 1);
+  assert.deepEqual(await client.call('formulation'), { work: 8 });
+  assert.deepEqual(sent, ['7', undefined]);
+  assert.equal(again, 1, 'only that refusal draws the formulation again');
 });

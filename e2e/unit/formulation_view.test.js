@@ -165,14 +165,17 @@ test('the costing badge and the status bar', () => {
     { name: 'infeasible, then an edit', infeasible: true, solved: true, formulated: false, totalIR: 97.5, badge: 'badge no">NOT 100 %' },
     { name: 'solved but not 100 %', infeasible: false, solved: true, formulated: false, totalIR: 97.5, badge: 'badge no">NOT 100 %' },
     { name: 'solved to nothing', infeasible: false, solved: true, formulated: false, totalIR: 0, badge: 'badge wait">NOT FORMULATED' },
+    { name: 'formulated, then a limit changed', infeasible: false, solved: true, formulated: true, totalIR: 100, stale: true, badge: 'badge wait"[^>]*>LIMITS CHANGED' },
+    { name: 'kept infeasible, then a limit changed', infeasible: true, solved: true, formulated: true, totalIR: 100, stale: true, badge: 'badge wait"[^>]*>LIMITS CHANGED' },
   ];
   for (const c of cases) {
-    const v = { ...formulated(), solved: c.solved, formulated: c.formulated, totalIR: c.totalIR };
+    const v = { ...formulated(), solved: c.solved, formulated: c.formulated, totalIR: c.totalIR, stale: c.stale };
     assert.match(formulationParts(v, c.infeasible).html.solved, new RegExp(`^<span class="${c.badge}</span>$`), c.name);
   }
   const status = [
     ['Formulation completed.', true, false],
     ['Formula is INFEASIBLE: some values violate their limits.', false, true],
+    ['Input accepted, but CP: Min 25 is above Max 20, so no ration can meet both.', false, true],
     ['', false, false],
   ];
   for (const [text, formulatedNow, bad] of status) {
@@ -181,6 +184,30 @@ test('the costing badge and the status bar', () => {
     assert.equal(p.ok, formulatedNow, text);
     assert.equal(p.bad, bad, text);
   }
+});
+
+test('a result stale after an edit is not shown as done', () => {
+  const p = formulationParts({ ...formulated(), stale: true }, false);
+  assert.equal(p.ok, false);
+});
+
+test('the costing card: a total only with a ration, a difference only between two results', () => {
+  const cases = [
+    { name: 'before the first Formulate', v: fresh(), total: '—', diff: undefined },
+    { name: 'cheaper than before', v: formulated(), total: 'Rs 4,140.07', diff: ['Cheaper by', 'Rs 53.93'] },
+    { name: 'dearer than before', v: { ...formulated(), prev: { cost: 3800, diff: -46.07 } }, total: 'Rs 4,140.07', diff: ['Dearer by', 'Rs 46.07'] },
+    { name: 'the same result again', v: { ...formulated(), prev: { cost: 3846.07, diff: 0.001 } }, total: 'Rs 4,140.07', diff: ['Same cost as before', ''] },
+    { name: 'no result before', v: { ...formulated(), prev: undefined }, total: 'Rs 4,140.07', diff: undefined },
+  ];
+  for (const c of cases) {
+    const html = formulationParts(c.v, false).html.costing;
+    assert.equal(kv(html, 'Total cost / bag'), c.total, c.name);
+    const d = /<div class="kv ?[a-z]*"><span class="k">(Cheaper by|Dearer by|Same cost as before)<\/span><span class="v">([^<]*)<\/span>/.exec(html);
+    assert.deepEqual(d ? [d[1], d[2]] : undefined, c.diff, c.name);
+  }
+  const cheaper = formulationParts(formulated(), false).html.costing;
+  assert.match(cheaper, /<div class="kv good"><span class="k">Cheaper by/);
+  assert.match(formulationParts({ ...formulated(), prev: { cost: 1, diff: 0 } }, false).html.costing, /<div class="kv "><span class="k">Same cost/);
 });
 
 test('limit cells are marked fixed before hit, each on its own side', () => {
@@ -208,7 +235,7 @@ test('empty or missing lists give empty tables, not a failure', () => {
   }
   const bare = formulationParts(/** @type {*} */ ({ name: 'Bare' }), false);
   assert.equal(bare.text.ctx, 'No price list in use');
-  assert.equal(kv(bare.html.costing, 'Total cost / bag').trim(), '0.00');
+  assert.equal(kv(bare.html.costing, 'Total cost / bag'), '—', 'a total without a ration');
   assert.equal(bare.html.drivers, '<div style="margin-top:4px;font-size:13px">Saving per bag for each further 1 %.</div>');
   assert.deepEqual(bare.entries, { name: 'Bare', remarks: '', batch: '', bag: '', market: '' });
   assert.equal(bare.sort, 'by Codes');

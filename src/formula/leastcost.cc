@@ -136,6 +136,99 @@ std::vector<Violation> Check(const model::Data& d, const Work& w) {
   return out;
 }
 
+namespace {
+
+// FNV-1a over the problem's numbers; the sizes go in first so that moving a
+// value from one row to the next changes the key.
+std::uint64_t key(const lp::Problem& p) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  auto vec = [&](const std::vector<double>& v) {
+    const std::size_t n = v.size();
+    mix(&n, sizeof n);
+    if (n != 0) mix(v.data(), n * sizeof(double));
+  };
+  vec(p.C);
+  vec(p.LB);
+  vec(p.UB);
+  vec(p.RowLo);
+  vec(p.RowHi);
+  for (const auto& row : p.A) vec(row);
+  return h;
+}
+
+}  // namespace
+
+std::uint64_t InputsKey(const model::Data& d, const Work& w) {
+  // The rows in code order: sorting the ration for the screen after a
+  // Formulate changes no input.
+  Work c = clone(w);
+  std::stable_sort(c.Ings.begin(), c.Ings.end(), [](const Ing& a, const Ing& b) { return a.Code < b.Code; });
+  std::stable_sort(c.Nuts.begin(), c.Nuts.end(), [](const Nut& a, const Nut& b) { return a.Code < b.Code; });
+  return key(problem(d, c));
+}
+
+bool Stale(const model::Data& d, const Work& w) {
+  return w.Solved && !w.Ings.empty() && InputsKey(d, w) != w.SolvedKey;
+}
+
+std::string LimitText(double v) {
+  char buf[64];
+  if (!std::isfinite(v) || std::abs(v) >= 1e15) {
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.4f", v);
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+std::vector<Conflict> Conflicts(const model::Data& d, const Work& w) {
+  std::vector<Conflict> out;
+  const std::string both = ", so no ration can meet both.";
+  for (const Nut& n : w.Nuts) {
+    if (!n.Min || !n.Max || !(*n.Min > *n.Max)) continue;
+    const std::string name = nutName(d, n.Code);
+    if (const model::Ratio* r = firstRatio(w, name); r != nullptr && r->Use) continue;
+    out.push_back({Conflict::On::kNut, n.Code,
+                   name + ": Min " + LimitText(*n.Min) + " is above Max " + LimitText(*n.Max) + both});
+  }
+  double mins = 0, maxes = 0;
+  bool single = false;
+  for (const Ing& g : w.Ings) {
+    std::string name = std::string(trim(g.Name));
+    if (name.empty() || !w.Loaded) {
+      const model::Ingredient* ing = model::NamedIngredient(d, g.Code);
+      if (ing != nullptr) name = std::string(trim(ing->Name));
+    }
+    const double lo = std::max(0.0, finite(g.Min.value_or(0)));
+    const bool crossed = g.Min && g.Max && *g.Min > *g.Max;
+    if (crossed) {
+      out.push_back({Conflict::On::kIng, g.Code,
+                     name + ": Min " + LimitText(*g.Min) + " is above Max " + LimitText(*g.Max) + both});
+    } else if (lo > 100) {
+      out.push_back({Conflict::On::kIng, g.Code, name + ": Min " + LimitText(*g.Min) + " is above 100 %."});
+    }
+    single = single || lo > 100;
+    mins += lo;
+    maxes += g.Max && !crossed ? std::clamp(finite(*g.Max), 0.0, 100.0) : 100.0;
+  }
+  if (mins > 100 + 1e-9 && !single) {
+    out.push_back(
+        {Conflict::On::kTotal, 0, "The ingredient minimums add up to " + LimitText(mins) + " %, more than 100 %."});
+  }
+  if (!w.Ings.empty() && maxes < 100 - 1e-9) {
+    out.push_back(
+        {Conflict::On::kTotal, 0, "The ingredient maximums add up to " + LimitText(maxes) + " %, less than 100 %."});
+  }
+  return out;
+}
+
 Result<Outcome> Formulate(const model::Data& d, Work& w) {
   const auto start = std::chrono::steady_clock::now();
   if (w.Ings.empty()) return Unexpected(MsgError("Please select ingredients first"));
@@ -155,10 +248,14 @@ Result<Outcome> Formulate(const model::Data& d, Work& w) {
   }
 
   w.Prev = std::move(prev);
+  // A saved ration was a result when it was saved; otherwise only an optimal
+  // solve (which leaves its sensitivity figures) met the limits.
+  w.PrevMet = (w.Sens.has_value() || w.Loaded) && Formulated(w);
   if (w.Loaded) refreshSaved(d, w);
   const lp::Problem p = problem(d, w);
   auto r = lp::Solve(p);
   if (!r) return Unexpected(r.error());
+  w.SolvedKey = InputsKey(d, w);
   for (std::size_t j = 0; j < w.Ings.size(); ++j) {
     const double x = r->X[j];
     w.Ings[j].IR = x > 1e-9 ? Number(x) : std::nullopt;

@@ -57,6 +57,34 @@ double ActualRatio(const model::Data& d, const Work& w, const model::Ratio& r);
 // The limits the ration misses, nutrient by nutrient in the work's order.
 std::vector<Violation> Check(const model::Data& d, const Work& w);
 
+// A digest of everything the solver is given: selection, limits, ratios,
+// rates and profile values, as problem(d, w) builds them; the order of the
+// rows on the screen does not count.
+std::uint64_t InputsKey(const model::Data& d, const Work& w);
+
+// The result on the work no longer answers its inputs: it was formulated, and
+// a limit, ratio, rate, value or the selection has changed since.
+bool Stale(const model::Data& d, const Work& w);
+
+// Limits that contradict each other, so that no ration can meet them all
+// whatever the ingredients carry. They are accepted as typed (the solver keeps
+// the minimum of a row whose minimum lies above its maximum), and named here so
+// that the screens can say which limit contradicts which.
+struct Conflict {
+  enum class On { kNut, kIng, kTotal } Kind = On::kNut;
+  std::int64_t Code = 0;  // the nutrient or ingredient; 0 for the totals
+  std::string Text{};     // "CP: Min 25 is above Max 20, so no ration can meet both."
+};
+
+// In this order: nutrients whose Min lies above their Max (without a ratio in
+// use, which replaces their limits), ingredients whose Min lies above their Max
+// or above 100 %, ingredient minimums adding up to more than 100 %, ingredient
+// maximums adding up to less than 100 %.
+std::vector<Conflict> Conflicts(const model::Data& d, const Work& w);
+
+// A limit as typed, for messages: up to four decimals, trailing zeros dropped.
+std::string LimitText(double v);
+
 // "=> Phosphorus x 2.0000": relation sign, source name, factor.
 std::string RelationText(const model::Ratio& r);
 

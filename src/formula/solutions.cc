@@ -27,8 +27,7 @@ double down(double x) {
 std::vector<Source> pick(std::vector<Source> list, std::size_t n, bool keepOrder) {
   std::vector<std::size_t> idx(list.size());
   for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-  std::stable_sort(idx.begin(), idx.end(),
-                   [&](std::size_t a, std::size_t b) { return list[a].Fix < list[b].Fix; });
+  std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return list[a].Fix < list[b].Fix; });
   if (idx.size() > n) idx.resize(n);
   if (keepOrder) std::sort(idx.begin(), idx.end());
   std::vector<Source> out;
@@ -282,18 +281,31 @@ Result<Solutions> Finder::Run(std::int64_t code, std::string_view kind) {
   if (const model::Nutrient* n = model::NamedNutrient(d_, code)) out.Unit = std::string(trim(n->Unit));
   out.Kind = std::string(kind);
 
+  // A contradiction is named before anything is solved: the solver's end
+  // point says nothing useful while the limits cannot all hold.
+  std::string ings;
+  for (const Conflict& c : Conflicts(d_, w_)) {
+    if (c.Kind == Conflict::On::kNut && c.Code == code) {
+      out.Conflict = c.Text;
+      return out;
+    }
+    if (c.Kind != Conflict::On::kNut) ings += (ings.empty() ? "" : " ") + c.Text;
+  }
   p_ = problem(d_, w_);
   auto solved = lp::Solve(p_);
   if (!solved) return Unexpected(solved.error());
   r_ = std::move(*solved);
   out.Value = finite(r_.RowAct[row]);
+  if (!ings.empty() && r_.Status != lp::Status::kOptimal) {
+    out.Conflict = ings;
+    return out;
+  }
   if (r_.Status == lp::Status::kOptimal) {
     out.Feasible = true;
     return out;
   }
   if (r_.Status != lp::Status::kInfeasible) {
-    return Unexpected(
-        MsgError("The solutions could not be worked out (" + std::string(lp::String(r_.Status)) + ")."));
+    return Unexpected(MsgError("The solutions could not be worked out (" + std::string(lp::String(r_.Status)) + ")."));
   }
 
   const double lo = p_.RowLo[row], hi = p_.RowHi[row];
@@ -399,9 +411,8 @@ Result<Solutions> Finder::Run(std::int64_t code, std::string_view kind) {
     const double v = valueIn(profileRow(d_, c), code);
     if ((out.More && v > out.Target + 1e-9) || (!out.More && v < out.Target - 1e-9)) cands.emplace_back(c, v);
   }
-  std::stable_sort(cands.begin(), cands.end(), [&](const auto& a, const auto& b) {
-    return out.More ? a.second > b.second : a.second < b.second;
-  });
+  std::stable_sort(cands.begin(), cands.end(),
+                   [&](const auto& a, const auto& b) { return out.More ? a.second > b.second : a.second < b.second; });
   if (cands.size() > 30) cands.resize(30);
   const model::Model* m = model::ModelOf(d_, d_.CurrentPlant, w_.Model);
   for (const auto& [c, v] : cands) {
@@ -415,7 +426,8 @@ Result<Solutions> Finder::Run(std::int64_t code, std::string_view kind) {
       auto lim = m->IngLimits.find(c);
       if (lim != m->IngLimits.end()) {
         lower = finite(lim->second.Min.value_or(0));
-        if (lim->second.Max && !(lim->second.Min && *lim->second.Min > *lim->second.Max)) upper = finite(*lim->second.Max);
+        if (lim->second.Max && !(lim->second.Min && *lim->second.Min > *lim->second.Max))
+          upper = finite(*lim->second.Max);
       }
     }
     if (lower > 0) s.Min = lower;

@@ -65,6 +65,10 @@ struct Solutions {
   std::vector<std::string> Others{};
   std::vector<std::string> Tied{};
   bool Feasible = false;  // the solver meets every limit; nothing else is filled
+  // Limits that contradict each other and stand before any single change: the
+  // nutrient's own Min above its Max, or ingredient limits that cannot make
+  // 100 % (Conflicts). Nothing else is filled.
+  std::string Conflict{};
   std::vector<Source> Sources{};
   std::vector<Source> Holding{};
   std::vector<Source> Database{};

@@ -158,6 +158,7 @@ void refreshSaved(const model::Data& d, Work& w) {
 Work clone(const Work& w) {
   Work c = w;  // every member is a value: lists and optional numbers are copied
   c.Prev.reset();
+  c.PrevMet = false;
   c.Sens.reset();
   return c;
 }

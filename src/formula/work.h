@@ -150,8 +150,10 @@ struct Work {
   std::vector<model::Ratio> Ratios{};
   model::CostProfile Cost{};
   bool Solved = false;
+  std::uint64_t SolvedKey = 0;  // what the last Formulate solved (InputsKey)
   double Seconds = 0;
   std::optional<formula::Prev> Prev{};
+  bool PrevMet = false;  // Prev holds a ration that met its limits (an optimal Formulate)
   std::optional<formula::Sens> Sens{};
   std::string SavedFile{};
   bool Loaded = false;

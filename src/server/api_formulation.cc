@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -137,32 +138,49 @@ std::span<const Word<EditField>> Words(EditField, Wire) {
   return kWords;
 }
 
-template <class F> void Fields(SlotRequest& r, F&& f, Wire) { f("slot", r.Slot, kAlways); }
-template <class F> void Fields(EditRequest& r, F&& f, Wire) {
+template <class F>
+void Fields(SlotRequest& r, F&& f, Wire) {
+  f("slot", r.Slot, kAlways);
+}
+template <class F>
+void Fields(EditRequest& r, F&& f, Wire) {
   f("target", r.Target, kAlways);
   f("code", r.Code, kAlways);
   f("field", r.Field, kAlways);
   f("value", r.Value, kAlways);
 }
-template <class F> void Fields(KeepRequest& r, F&& f, Wire) { f("keep", r.Keep, kAlways); }
-template <class F> void Fields(SolutionsRequest& r, F&& f, Wire) {
+template <class F>
+void Fields(KeepRequest& r, F&& f, Wire) {
+  f("keep", r.Keep, kAlways);
+}
+template <class F>
+void Fields(SolutionsRequest& r, F&& f, Wire) {
   f("code", r.Code, kAlways);
   f("kind", r.Kind, kAlways);
 }
-template <class F> void Fields(SettingsRequest& r, F&& f, Wire) {
+template <class F>
+void Fields(SettingsRequest& r, F&& f, Wire) {
   f("auto", r.Auto, kAlways);
   f("sort", r.Sort, kAlways);
   f("rounding", r.Rounding, kAlways);
 }
-template <class F> void Fields(SelectRequest& r, F&& f, Wire) {
+template <class F>
+void Fields(SelectRequest& r, F&& f, Wire) {
   f("kind", r.Kind, kAlways);
   f("code", r.Code, kAlways);
   f("on", r.On, kAlways);
 }
-template <class F> void Fields(ChoicesQuery& r, F&& f, Wire) { f("kind", r.Kind, kAlways); }
-template <class F> void Fields(ExitRequest& r, F&& f, Wire) { f("saveLimits", r.SaveLimits, kAlways); }
+template <class F>
+void Fields(ChoicesQuery& r, F&& f, Wire) {
+  f("kind", r.Kind, kAlways);
+}
+template <class F>
+void Fields(ExitRequest& r, F&& f, Wire) {
+  f("saveLimits", r.SaveLimits, kAlways);
+}
 
-template <class F> void Fields(const ModelRowView& r, F&& f, Wire) {
+template <class F>
+void Fields(const ModelRowView& r, F&& f, Wire) {
   f("slot", r.Slot, kAlways);
   f("name", r.Name, kAlways);
   f("code", r.Code, kAlways);
@@ -174,7 +192,8 @@ template <class F> void Fields(const ModelRowView& r, F&& f, Wire) {
   f("savedDate", r.SavedDate, kOmitEmpty);
   f("savedRemarks", r.SavedRemarks, kOmitEmpty);
 }
-template <class F> void Fields(const ModelsView& r, F&& f, Wire) {
+template <class F>
+void Fields(const ModelsView& r, F&& f, Wire) {
   f("plant", r.Plant, kAlways);
   f("profile", r.Profile, kAlways);
   f("priceList", r.PriceList, kAlways);
@@ -182,22 +201,24 @@ template <class F> void Fields(const ModelsView& r, F&& f, Wire) {
   f("open", r.Open, kAlways);
   f("currency", r.Currency, kAlways);
 }
-template <class F> void Fields(const FormulateView& r, F&& f, Wire) {
+template <class F>
+void Fields(const FormulateView& r, F&& f, Wire) {
   f("feasible", r.Feasible, kAlways);
   f("violations", r.Violations, kAlways);
   f("view", r.View, kAlways);
 }
-template <class F> void Fields(const SolutionsView& r, F&& f, Wire) {
+template <class F>
+void Fields(const SolutionsView& r, F&& f, Wire) {
   f("solutions", r.Solutions, kAlways);
   f("currency", r.Currency, kAlways);
 }
-template <class F> void Fields(const ChoiceView& r, F&& f, Wire) {
+template <class F>
+void Fields(const ChoiceView& r, F&& f, Wire) {
   f("code", r.Code, kAlways);
   f("name", r.Name, kAlways);
   f("cat", r.Cat, kOmitEmpty);
   f("on", r.On, kAlways);
 }
-
 
 // A number that may be absent counts 0 in sums.
 double zero(const model::Number& n) { return n.value_or(0); }
@@ -259,6 +280,23 @@ ModelRowView modelRow(const model::Data& d, const model::Model& m) {
 
 Result<FormView> viewOf(App& app) { return formViewOf(app, *app.work); }
 
+// The status after an accepted limit: the contradiction it makes, if any (the
+// edited row's own first, else the first of all), so that it is named at once.
+std::string withConflict(const model::Data& d, const Work& w, std::string_view status, std::int64_t code, Rows target) {
+  const std::vector<formula::Conflict> all = formula::Conflicts(d, w);
+  if (all.empty()) return std::string(status);
+  const formula::Conflict* pick = &all.front();
+  for (const formula::Conflict& c : all) {
+    const bool own = c.Code == code && ((target == Rows::kNut) == (c.Kind == formula::Conflict::On::kNut)) &&
+                     c.Kind != formula::Conflict::On::kTotal;
+    if (own) {
+      pick = &c;
+      break;
+    }
+  }
+  return "Input accepted, but " + pick->Text;
+}
+
 // Applies one edit; answers the screen's message.
 Result<std::string_view> edit(Work& w, const EditRequest& e) {
   if (e.Target == Rows::kIng || e.Target == Rows::kNut) {
@@ -267,6 +305,8 @@ Result<std::string_view> edit(Work& w, const EditRequest& e) {
     bool limit = e.Field == EditField::kMin || e.Field == EditField::kMax;
     if (limit && *v && **v < 0)
       return Unexpected(MsgError("Minimum and maximum limits must be zero or greater, or blank."));
+    if (e.Target == Rows::kIng && e.Field == EditField::kRate)
+      if (auto twice = ambiguousComma(e.Value.Text)) return Unexpected(MsgError(*twice));
     if (e.Target == Rows::kIng && e.Field == EditField::kRate && *v && (**v < 0 || **v > 1e10))
       return Unexpected(MsgError("This rate is outside the usual 0 to 10,000,000,000 range."));
     bool found = false;
@@ -286,8 +326,7 @@ Result<std::string_view> edit(Work& w, const EditRequest& e) {
         if (e.Field == EditField::kMax) n.Max = *v;
       }
     }
-    if (!found)
-      return Unexpected(MsgError("The selected code is no longer available. This edit was not applied."));
+    if (!found) return Unexpected(MsgError("The selected code is no longer available. This edit was not applied."));
     return kAccepted;
   }
   if (e.Target == Rows::kSetup) {
@@ -297,11 +336,17 @@ Result<std::string_view> edit(Work& w, const EditRequest& e) {
     }
     if (e.Field == EditField::kBatch || e.Field == EditField::kBag || e.Field == EditField::kMarket) {
       auto v = typed(e.Value.Text);
-      if (!v) return Unexpected(MsgError(std::string(kNotNumber)));
+      if (auto twice = ambiguousComma(e.Value.Text)) return Unexpected(MsgError(*twice));
       if (e.Field == EditField::kMarket) {
+        if (!v) return Unexpected(MsgError(std::string(kNotNumber)));
         w.Market = *v;
         return "Market rate applied.";
       }
+      // A weight of 0 or less gives negative kilograms and costs divided by
+      // nothing; the analysis screen refuses them with the same words.
+      const std::string what = e.Field == EditField::kBatch ? "Batch" : "Bag";
+      if (!v || !*v) return Unexpected(MsgError(what + " weight must be a number greater than zero."));
+      if (**v <= 0) return Unexpected(MsgError(what + " weight must be greater than zero."));
       (e.Field == EditField::kBatch ? w.Batch : w.Bag) = *v;
       return "Weight applied. Select Formulate to update the solution.";
     }
@@ -331,6 +376,7 @@ Result<FormView> openNew(App& app, const SlotRequest& r) {
   auto w = formula::New(*app.d, r.Slot);
   if (!w) return Unexpected(MsgError("New Formulation stopped: " + w.error().Text));
   app.work = std::make_unique<Work>(std::move(*w));
+  ++app.workSerial;
   app.workStatus = "Set ingredient and nutrient limits, then select Formulate.";
   return viewOf(app);
 }
@@ -349,6 +395,8 @@ Result<FormView> editOne(App& app, const EditRequest& r) {
   auto status = edit(*app.work, r);
   if (!status) return Unexpected(status.error());
   app.workStatus = *status;
+  if ((r.Target == Rows::kIng || r.Target == Rows::kNut) && (r.Field == EditField::kMin || r.Field == EditField::kMax))
+    app.workStatus = withConflict(*app.d, *app.work, *status, r.Code, r.Target);
   return viewOf(app);
 }
 
@@ -362,6 +410,8 @@ Result<FormulateView> formulate(App& app) {
   } else {
     app.workStatus = "Formula is infeasible: some values violate their limits.";
   }
+  if (auto c = formula::Conflicts(*app.d, w); !c.empty())
+    app.workStatus = (out->Feasible ? "Formulation completed, but " : "Formula is infeasible: ") + c.front().Text;
   return FormulateView{out->Feasible, std::move(out->Violations), formViewOf(app, w)};
 }
 
@@ -491,7 +541,8 @@ Result<FormView> rates(App& app) {
 
 Result<FormView> ratios(App& app) {
   Work& w = *app.work;
-  if (const model::Model* m = model::ModelOf(*app.d, w.Plant, w.Model)) w.Ratios.assign(m->Ratios.begin(), m->Ratios.end());
+  if (const model::Model* m = model::ModelOf(*app.d, w.Plant, w.Model))
+    w.Ratios.assign(m->Ratios.begin(), m->Ratios.end());
   app.workStatus = "Nutrient ratios updated. Select Formulate to apply them.";
   return viewOf(app);
 }
@@ -522,6 +573,26 @@ std::optional<model::Number> typed(std::string_view text) {
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (ec != std::errc() || p != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
   return model::Number{v};
+}
+
+std::optional<std::string> ambiguousComma(std::string_view text) {
+  std::string_view t = model::Trim(text);
+  const std::size_t comma = t.find(',');
+  if (comma == std::string_view::npos || t.find_first_of(",.", comma + 1) != std::string_view::npos)
+    return std::nullopt;
+  std::string_view whole = t.substr(0, comma), part = t.substr(comma + 1);
+  if (!whole.empty() && (whole.front() == '-' || whole.front() == '+')) whole.remove_prefix(1);
+  auto digits = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || !digits(whole) || part.size() != 3 || !digits(part)) return std::nullopt;
+  const std::string thousands = std::string(t.substr(0, comma)) + std::string(part);
+  auto decimal = typed(t);
+  if (!decimal || !*decimal) return std::nullopt;
+  return "\"" + std::string(t) + "\" can be read as " + formula::LimitText(std::strtod(thousands.c_str(), nullptr)) +
+         " or as " + formula::LimitText(**decimal) +
+         ". Please type it without the comma: " + formula::LimitText(std::strtod(thousands.c_str(), nullptr)) +
+         ", or " + std::string(t.substr(0, comma)) + "." + std::string(part) + " with a point.";
 }
 
 FormView formViewOf(App& app, const Work& w) {
@@ -567,7 +638,14 @@ FormView formViewOf(App& app, const Work& w) {
   view.Loaded = w.Loaded;
   view.Saved = !w.SavedFile.empty();
   view.Reformulated = w.Reformulated;
-  if (w.Solved && w.Prev && w.Prev->Name == w.Name) view.Prev = PrevView{w.Prev->Cost, w.Prev->Cost - material};
+  view.Work = app.workSerial;
+  view.Stale = formula::Stale(d, w);
+  for (formula::Conflict& c : formula::Conflicts(d, w)) view.Conflicts.push_back(std::move(c.Text));
+  // A difference only between two real results: the one before met its
+  // limits, and this one is a feasible answer to the limits as they stand.
+  if (w.Solved && w.Prev && w.Prev->Name == w.Name && w.PrevMet && view.Formulated && !view.Stale &&
+      formula::Check(d, w).empty())
+    view.Prev = PrevView{w.Prev->Cost, w.Prev->Cost - material};
   if (!w.Solved || !w.Sens)
     view.DriversNote = "Formulate to see the cost driver ingredients.";
   else if (view.Drivers.empty())
@@ -585,6 +663,7 @@ Result<FormView> openRation(App& app, const std::string& path) {
   Work w = FromRation(d, *doc, path);
   if (tag.Moved) w.PlantName = std::string(model::Trim(model::PlantInUse(d).Name));
   app.work = std::make_unique<Work>(std::move(w));
+  ++app.workSerial;
   app.workStatus = "Previously saved formula. Formulate will apply the latest ingredient prices and nutrient values.";
   return formViewOf(app, *app.work);
 }

@@ -87,6 +87,9 @@ struct FormView {
   std::optional<PrevView> Prev;  // while the ration keeps the name it had
   std::string DriversNote;
   std::vector<formula::Driver> Drivers;
+  std::uint64_t Work = 0;              // App::workSerial of the work shown
+  bool Stale = false;                  // limits or inputs changed since the last Formulate
+  std::vector<std::string> Conflicts;  // limits that contradict each other
 };
 
 template <class F>
@@ -164,6 +167,7 @@ void Fields(const formula::Solutions& r, F&& f, Wire) {
   f("others", r.Others, kOmitEmpty);
   f("tied", r.Tied, kOmitEmpty);
   f("feasible", r.Feasible, kOmitEmpty);
+  f("conflict", r.Conflict, kOmitEmpty);
   f("sources", r.Sources, kAlways);
   f("holding", r.Holding, kOmitEmpty);
   f("database", r.Database, kAlways);
@@ -247,6 +251,9 @@ void Fields(const FormView& r, F&& f, Wire) {
   f("prev", r.Prev, kOmitEmpty);
   f("driversNote", r.DriversNote, kOmitEmpty);
   f("drivers", r.Drivers, kAlways);
+  f("work", r.Work, kAlways);
+  f("stale", r.Stale, kOmitEmpty);
+  f("conflicts", r.Conflicts, kOmitEmpty);
 }
 // The view of the work. May create the plant's own settings record.
 FormView formViewOf(App& app, const formula::Work& w);
@@ -265,6 +272,12 @@ std::string shownName(const formula::Work& w, const std::string& stored, std::st
 // Reads a typed number: commas become points, the text is trimmed; blank
 // gives no value; anything that is not a finite number gives nothing.
 std::optional<model::Number> typed(std::string_view text);
+
+// The refusal of an amount (a weight or a price) whose one comma is followed
+// by exactly three digits, "2,000": where thousands are written with commas it
+// means 2000, where decimals are it means 2, and neither may be guessed. The
+// message shows both readings. Nothing for any other text.
+std::optional<std::string> ambiguousComma(std::string_view text);
 
 }  // namespace zarn::server
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 #include "model/format.h"
 #include "server/api_formulation.h"
@@ -133,8 +133,20 @@ TEST_F(FormulationTest, Edits) {
       {"nut", 99, "min", "1", "The selected code is no longer available. This edit was not applied."},
       {"nut", 99, "rate", "1", "The selected code is no longer available. This edit was not applied."},
       {"nut", 6, "min", "x", "Enter a numeric value."},
-      {"setup", 0, "batch", "-5", ""},
-      {"setup", 0, "bag", "abc", "Enter a numeric value."},
+      {"setup", 0, "batch", "-5", "Batch weight must be greater than zero."},
+      {"setup", 0, "bag", "0", "Bag weight must be greater than zero."},
+      {"setup", 0, "bag", "abc", "Bag weight must be a number greater than zero."},
+      {"setup", 0, "batch", " ", "Batch weight must be a number greater than zero."},
+      // A comma before exactly three digits reads two ways; both are shown.
+      {"setup", 0, "batch", "2,000",
+       "\"2,000\" can be read as 2000 or as 2. Please type it without the comma: 2000, or 2.000 with a point."},
+      {"setup", 0, "market", " 5,513 ",
+       "\"5,513\" can be read as 5513 or as 5.513. Please type it without the comma: 5513, or 5.513 with a point."},
+      {"ing", 1, "rate", "1,250",
+       "\"1,250\" can be read as 1250 or as 1.25. Please type it without the comma: 1250, or 1.250 with a point."},
+      {"setup", 0, "batch", "2,5", ""},
+      {"setup", 0, "market", "1,5000", ""},
+      {"ing", 1, "max", "2,000", ""},  // a limit in % is never in thousands
       {"setup", 0, "name", "  My feed ", ""},
       {"other", 0, "x", "not a number", ""},
   };
@@ -153,13 +165,15 @@ TEST_F(FormulationTest, Edits) {
   EXPECT_EQ((*row(v["ings"], 1))["min"], 1.5);
   EXPECT_EQ((*row(v["ings"], 1))["rate"], 1e10);
   EXPECT_EQ((*row(v["nuts"], 6))["min"], 22);
-  EXPECT_EQ(v["batch"], -5);
+  EXPECT_EQ(v["batch"], 2.5);
+  EXPECT_EQ(v["market"], 1.5);
   EXPECT_EQ(v["name"], "  My feed ");
   EXPECT_EQ(v["status"], "Input accepted. Select Formulate to update the solution.");
 
   // A blank text clears; the weights and the market rate have their own statuses.
   EXPECT_TRUE(edit("ing", 1, "min", "  ")["data"]["ings"][0]["min"].is_null());
-  EXPECT_EQ(edit("setup", 0, "bag", "25")["data"]["status"], "Weight applied. Select Formulate to update the solution.");
+  EXPECT_EQ(edit("setup", 0, "bag", "25")["data"]["status"],
+            "Weight applied. Select Formulate to update the solution.");
   EXPECT_EQ(edit("setup", 0, "market", "")["data"]["status"], "Market rate applied.");
   EXPECT_TRUE(app_->work->Market == std::nullopt);
 }
@@ -170,11 +184,10 @@ TEST_F(FormulationTest, TypedNumbers) {
     std::optional<model::Number> want;
   };
   const Case cases[] = {
-      {"1,5", model::Number{1.5}}, {"  ", model::Number{}}, {"", model::Number{}},
-      {"+2", model::Number{2}},   {"1e3", model::Number{1000}}, {"-0,25", model::Number{-0.25}},
-      {"abc", std::nullopt},      {"1.2.3", std::nullopt},      {"nan", std::nullopt},
-      {"inf", std::nullopt},      {"1e400", std::nullopt},      {"+-1", std::nullopt},
-      {"0x10", std::nullopt},     {"5 kg", std::nullopt},
+      {"1,5", model::Number{1.5}},  {"  ", model::Number{}},         {"", model::Number{}},   {"+2", model::Number{2}},
+      {"1e3", model::Number{1000}}, {"-0,25", model::Number{-0.25}}, {"abc", std::nullopt},   {"1.2.3", std::nullopt},
+      {"nan", std::nullopt},        {"inf", std::nullopt},           {"1e400", std::nullopt}, {"+-1", std::nullopt},
+      {"0x10", std::nullopt},       {"5 kg", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(typed(c.text), c.want) << "\"" << c.text << "\"";
 }
@@ -240,7 +253,8 @@ TEST_F(FormulationTest, Selection) {
 
   // The edit of a dropped code is refused.
   ok("POST", "/api/formulation/select", {{"kind", "ing"}, {"code", 2}, {"on", false}});
-  EXPECT_EQ(edit("ing", 2, "max", "3")["message"], "The selected code is no longer available. This edit was not applied.");
+  EXPECT_EQ(edit("ing", 2, "max", "3")["message"],
+            "The selected code is no longer available. This edit was not applied.");
 }
 
 TEST_F(FormulationTest, Choices) {
@@ -348,11 +362,13 @@ TEST_F(FormulationTest, ViewEdges) {
   EXPECT_EQ(v["formulated"], true);
   EXPECT_TRUE(v["costing"].contains("savings"));
 
-  for (const char* bag : {"0", ""}) {
-    edit("setup", 0, "bag", bag);
+  // The screen refuses a bag of 0 or none; a ration read from a file may
+  // still carry one.
+  for (model::Number bag : {model::Number{0}, model::Number{}}) {
+    w.Bag = bag;
     v = ok("GET", "/api/formulation");
-    EXPECT_FALSE(v["costing"].contains("perKg")) << bag;
-    EXPECT_FALSE(v["costing"].contains("perBatch")) << bag;
+    EXPECT_FALSE(v["costing"].contains("perKg"));
+    EXPECT_FALSE(v["costing"].contains("perBatch"));
   }
 
   // A loaded ration shows its stored names.
@@ -366,16 +382,113 @@ TEST_F(FormulationTest, ViewEdges) {
 
 TEST_F(FormulationTest, PreviousResultWhileTheNameStands) {
   open();
-  ok("POST", "/api/formulation/formulate");
+  // Before the first result there is nothing to compare, and no total cost.
+  EXPECT_FALSE(ok("POST", "/api/formulation/formulate")["view"].contains("prev"));
   json v = ok("POST", "/api/formulation/formulate")["view"];
   ASSERT_TRUE(v.contains("prev"));
   EXPECT_NEAR(v["prev"]["diff"].get<double>(), 0, 1e-6);
   v = edit("setup", 0, "name", "Another name")["data"];
   EXPECT_FALSE(v.contains("prev"));
+
+  // A kept infeasible result is no ration to compare with, nor is a result
+  // compared once the limits have changed under it.
+  v = ok("POST", "/api/formulation/formulate")["view"];
+  ASSERT_TRUE(v.contains("prev"));
+  ASSERT_EQ(edit("nut", 6, "min", "60")["ok"], true);
+  v = ok("GET", "/api/formulation");
+  EXPECT_EQ(v["stale"], true);
+  EXPECT_FALSE(v.contains("prev"));
+  ASSERT_EQ(ok("POST", "/api/formulation/formulate")["feasible"], false);
+  EXPECT_FALSE(ok("POST", "/api/formulation/infeasible", {{"keep", true}}).contains("prev"));
+  ASSERT_EQ(edit("nut", 6, "min", "")["ok"], true);
+  EXPECT_FALSE(ok("POST", "/api/formulation/formulate")["view"].contains("prev"));
+}
+
+// The result is marked stale by any change of what the solver is given, and
+// only by such a change.
+TEST_F(FormulationTest, StaleResult) {
+  open();
+  EXPECT_FALSE(ok("GET", "/api/formulation").contains("stale"));
+  ok("POST", "/api/formulation/formulate");
+  struct Case {
+    std::string target;
+    int code;
+    std::string field, value;
+    bool stale;
+  };
+  const Case cases[] = {
+      {"setup", 0, "name", "Renamed", false}, {"setup", 0, "batch", "2000", false},
+      {"setup", 0, "market", "6000", false},  {"nut", 6, "min", "21", true},
+      {"ing", 1, "max", "30", true},          {"ing", 1, "rate", "99", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field + " " + c.value);
+    json v = edit(c.target, c.code, c.field, c.value)["data"];
+    EXPECT_EQ(v.value("stale", false), c.stale);
+    EXPECT_FALSE(ok("POST", "/api/formulation/formulate")["view"].contains("stale"));
+  }
+  // Another price list or profile value changes the answer too.
+  app_->work->Ings[0].Rate = app_->work->Ings[0].Rate.value_or(0) + 1;
+  EXPECT_EQ(ok("GET", "/api/formulation")["stale"], true);
+}
+
+// Limits that contradict each other are named at once in the status, in the
+// view, first in the not-feasible window's solutions, and never passed off as
+// rounding.
+TEST_F(FormulationTest, ContradictingLimits) {
+  open();
+  json v = edit("nut", 6, "max", "20")["data"];
+  EXPECT_EQ(v["status"], "Input accepted. Select Formulate to update the solution.");
+  v = edit("nut", 6, "min", "25")["data"];
+  EXPECT_EQ(v["status"], "Input accepted, but CP: Min 25 is above Max 20, so no ration can meet both.");
+  ASSERT_EQ(v["conflicts"].size(), 1u);
+  json f = ok("POST", "/api/formulation/formulate");
+  EXPECT_EQ(f["feasible"], false);
+  EXPECT_EQ(f["view"]["status"], "Formula is infeasible: CP: Min 25 is above Max 20, so no ration can meet both.");
+  json s = ok("POST", "/api/formulation/solutions", {{"code", 6}, {"kind", "max"}})["solutions"];
+  EXPECT_EQ(s["conflict"], "CP: Min 25 is above Max 20, so no ration can meet both.");
+  EXPECT_FALSE(s.contains("feasible"));
+  ASSERT_EQ(edit("nut", 6, "min", "")["ok"], true);
+
+  // An ingredient minimum beyond any ration: the ingredient is named, not the
+  // nutrients that its empty result misses.
+  const int oil = app_->work->Ings.back().Code;
+  ASSERT_EQ(edit("ing", oil, "max", "5")["ok"], true);
+  v = edit("ing", oil, "min", "99999999999")["data"];
+  const std::string name = (*row(v["ings"], oil))["name"];
+  EXPECT_EQ(v["status"],
+            "Input accepted, but " + name + ": Min 99999999999 is above Max 5, so no ration can meet both.");
+  f = ok("POST", "/api/formulation/formulate");
+  EXPECT_EQ(f["feasible"], false);
+  ASSERT_FALSE(f["violations"].empty());
+  const json& first = f["violations"][0];
+  s = ok("POST", "/api/formulation/solutions", {{"code", first["code"]}, {"kind", first["kind"]}})["solutions"];
+  EXPECT_EQ(s["conflict"], name + ": Min 99999999999 is above Max 5, so no ration can meet both.");
+  EXPECT_TRUE(s["sources"].empty());
+}
+
+// A screen that shows another formulation than the open one (opened since in
+// another tab) is refused, and told so; a request that names none goes on.
+TEST_F(FormulationTest, AnotherTabOpenedAnotherFormulation) {
+  const std::string first = std::to_string(open(1)["work"].get<std::uint64_t>());
+  const std::string second = std::to_string(open(2)["work"].get<std::uint64_t>());
+  ASSERT_NE(first, second);
+  auto send = [&](const std::string& work) {
+    json body = {{"target", "nut"}, {"code", 6}, {"field", "min"}, {"value", "23"}};
+    Reply r = this->send(http::verb::post, "/api/formulation/edit", body.dump(), &app_->Token, {{"X-ZARN-Work", work}});
+    return json::parse(r.body);
+  };
+  json env = send(first);
+  EXPECT_EQ(env["message"], std::string(kOtherWork));
+  EXPECT_EQ(app_->work->Model, 2);
+  EXPECT_EQ(send(second)["ok"], true);
+  EXPECT_EQ(send("")["ok"], true);
 }
 
 TEST_F(FormulationTest, LastSavedOfAnotherPlant) {
-  app_->d->Plants[0].Models[0].LastSaved = "Starter\xc2\xbbtrial\xc2\xbb" "05-03-2024-02-07-09-PM\xc2\xbbP7R1.xlsx";
+  app_->d->Plants[0].Models[0].LastSaved =
+      "Starter\xc2\xbbtrial\xc2\xbb"
+      "05-03-2024-02-07-09-PM\xc2\xbbP7R1.xlsx";
   json m = ok("GET", "/api/formulation/models");
   EXPECT_EQ(m["models"][0]["savedRemarks"], "trial");
   EXPECT_EQ(m["models"][0]["savedDate"], "05-03-2024-02-07-09-PM");
@@ -435,7 +548,8 @@ TEST_F(FormulationTest, SaveUpdateAndDeleteARation) {
   json models = ok("GET", "/api/formulation/models");
   EXPECT_EQ(models["models"][0]["lastSaved"], file);
   json back = ok("POST", "/api/formulation/lastsaved", {{"slot", 1}});
-  EXPECT_EQ(back["status"], "Previously saved formula. Formulate will apply the latest ingredient prices and nutrient values.");
+  EXPECT_EQ(back["status"],
+            "Previously saved formula. Formulate will apply the latest ingredient prices and nutrient values.");
   EXPECT_EQ(back["loaded"], true);
   ASSERT_EQ(back["ings"].size(), view["ings"].size());
   for (std::size_t i = 0; i < back["ings"].size(); ++i)
@@ -482,7 +596,8 @@ TEST_F(FormulationTest, SaveRefusesNamesAFileCannotHold) {
       {"remarks", "", ""},
       {"name", "A/B", "Please Remove / in Formula Name"},
       {"name", std::string(300, 'x'),
-       "The ration could not be saved.\nThe Formula Name and Remarks are too long for a file name; please shorten them."},
+       "The ration could not be saved.\nThe Formula Name and Remarks are too long for a file name; please shorten "
+       "them."},
   };
   for (const Case& c : cases) {
     json e = edit("setup", 0, c.field, c.value);

@@ -93,6 +93,10 @@ struct App {
   bool newer = false;
   std::string adminFile;
   std::unique_ptr<formula::Work> work;  // the open formulation
+  // Counts the formulations opened in this run: a screen that names another
+  // than the open one (X-ZARN-Work) shows an old one, and its request is
+  // refused rather than applied to the formulation opened since.
+  std::uint64_t workSerial = 0;
   std::string workStatus;               // the message its screen shows
 
   App();

@@ -135,17 +135,23 @@ Result<Json> call(App& app, const Route& route, Request& r) {
     if (auto g = gate(app, text); !g) return Unexpected(g.error());
     if (auto g = plantGate(app, text); !g) return Unexpected(g.error());
     if (auto g = check(app, route.Needs); !g) return Unexpected(g.error());
+    if (auto g = checkWork(app, route.Needs, r.Work); !g) return Unexpected(g.error());
     return route.Handler(app, r);
   });
 }
 
 Status gate(const App& app, std::string_view route) {
   static constexpr std::string_view kOpen[] = {"POST /api/ping", "POST /api/quit", "GET /api/session",
-                                                 "POST /api/close-request"};
+                                               "POST /api/close-request"};
   for (auto a : kOpen)
     if (route == a) return {};
   if (route.starts_with("POST /api/login") || !app.d || app.loggedIn) return {};
   return Unexpected(MsgError("Please Login First"));
+}
+
+Status checkWork(const App& app, Need need, std::string_view shown) {
+  if (need != Need::kWork || shown.empty() || shown == std::to_string(app.workSerial)) return {};
+  return Unexpected(MsgError(std::string(kOtherWork)));
 }
 
 Status check(const App& app, Need need) {

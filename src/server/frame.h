@@ -78,6 +78,15 @@ Status gate(const App& app, std::string_view route);
 // refusal for the user.
 Status check(const App& app, Need need);
 
+// The refusal of a request from a screen that shows another formulation than
+// the open one (one opened since in another window or tab).
+inline constexpr std::string_view kOtherWork =
+    "Another formulation was opened in another window since this one was shown. The formulation open now is shown.";
+
+// Absent when the route does not need the formulation, the request names none
+// (`shown` empty) or names the open one (App::workSerial); else kOtherWork.
+Status checkWork(const App& app, Need need, std::string_view shown);
+
 // Returns the screen file at a URL path: its bytes and content type, or a
 // not-found error.
 struct StaticAnswer {

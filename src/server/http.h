@@ -26,6 +26,9 @@ struct Request {
   std::string Path;    // the URL path, percent-decoded
   std::multimap<std::string, std::string> Query;
   std::string Token;  // the X-ZARN-Token header
+  // The X-ZARN-Work header: the formulation a screen shows (App::workSerial),
+  // empty when the screen names none.
+  std::string Work;
   std::string Body;   // the whole body, read before the handler runs
   // Whether the body arrived whole: an error when it was larger than the
   // limit, or when it was dropped unread because the token was wrong.

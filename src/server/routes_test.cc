@@ -53,6 +53,15 @@ TEST(Routes, EveryEndpointThePageCallsIsARoute) {
   }
 }
 
+// The page knows the refusal of a request for a replaced formulation by its
+// text, and draws the open one again: both sides must spell it alike.
+TEST(Routes, ThePageKnowsTheReplacedFormulationRefusal) {
+  std::ifstream in(fs::path(ZARN_SOURCE_DIR) / "ui" / "js" / "api.js");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("const OTHER_WORK = '" + std::string(kOtherWork) + "';"), std::string::npos);
+}
+
 TEST(Routes, EachMethodAndPathIsRegisteredOnce) {
   std::set<std::string> seen;
   for (const Route& r : routeTable()) {

@@ -28,9 +28,13 @@
  * @property {(text: string) => Promise<*>} message  shows a message (the message box)
  * @property {(text: string) => Promise<*>} error    shows an error (the message box with the error icon)
  * @property {() => boolean} [plantChanged]           true when the page is reloading and the answer must be held back
+ * @property {() => string} [work]                    the formulation the screen shows (its "work" number), or ''
+ * @property {() => (void|Promise<void>)} [otherWork]  after OTHER_WORK was shown: the screen shows the open formulation again
  */
 
 const NOT_RESPONDING = 'ZARN is not responding. Please close ZARN and start it again.';
+/** The refusal of a request from a screen that shows a formulation replaced since (another tab opened one). */
+const OTHER_WORK = 'Another formulation was opened in another window since this one was shown. The formulation open now is shown.';
 
 /** An API request that failed before an envelope came back. */
 class ApiFailure extends Error {
@@ -84,6 +88,8 @@ function makeClient(hooks) {
   async function api(path, body) {
     /** @type {ApiRequest} */
     const init = { method: body === undefined ? 'GET' : 'POST', headers: { 'X-ZARN-Token': hooks.token } };
+    const work = hooks.work ? hooks.work() : '';
+    if (work) init.headers['X-ZARN-Work'] = work;
     if (body !== undefined) {
       init.headers['Content-Type'] = 'application/json';
       init.body = JSON.stringify(body);
@@ -130,10 +136,11 @@ function makeClient(hooks) {
     if (r.kind === 'data') return r.data;
     if (r.kind === 'message') await hooks.message(r.text);
     else await hooks.error(r.text);
+    if (r.kind === 'message' && r.text === OTHER_WORK && hooks.otherWork) await hooks.otherWork();
     return undefined;
   }
 
   return { api, call };
 }
 
-export { ApiFailure, NOT_RESPONDING, tokenFrom, readEnvelope, makeClient };
+export { ApiFailure, NOT_RESPONDING, OTHER_WORK, tokenFrom, readEnvelope, makeClient };

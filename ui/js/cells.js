@@ -45,6 +45,9 @@ function nearestCell(boxes, from, dir) {
   return best;
 }
 
+/** The event a screen raises on a focused cell whose value it wrote again. */
+const RESELECT = 'cell-reselect';
+
 /** @type {Object<string, 'up'|'down'|'left'|'right'>} */
 const ARROWS = { ArrowUp: 'up', ArrowDown: 'down', ArrowLeft: 'left', ArrowRight: 'right' };
 
@@ -92,6 +95,12 @@ function installCells(root) {
   };
 
   root.addEventListener('focusin', (e) => {
+    const c = cellOf(e.target);
+    if (c) selectCell(c);
+  });
+  // A screen that wrote a cell's value again while it kept the focus (after a
+  // refusal, say) asks for it to be selected afresh, so that typing replaces it.
+  root.addEventListener(RESELECT, (e) => {
     const c = cellOf(e.target);
     if (c) selectCell(c);
   });
@@ -190,4 +199,4 @@ function installCells(root) {
   });
 }
 
-export { nearestCell, installCells };
+export { nearestCell, installCells, RESELECT };

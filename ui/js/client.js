@@ -18,12 +18,33 @@ function onPlantChanged(fn) {
   plantChanged = fn;
 }
 
+/** The formulation the screen shows: its number goes with every request. */
+let shownWork = '';
+/** @type {() => (void|Promise<void>)} */
+let otherWork = () => {};
+
+/**
+ * The formulation screen names the formulation it shows ('' when it shows
+ * none); `again` draws the open one when the program says it was replaced.
+ * @param {string} work
+ * @param {() => (void|Promise<void>)} [again]
+ */
+function showingWork(work, again) {
+  shownWork = work;
+  if (again) otherWork = again;
+}
+
 const client = makeClient({
   fetch: (url, init) => fetch(url, init),
   token: tokenFrom(location.search),
   message: (text) => msgbox(text, ['OK'], 'info'),
   error: (text) => msgbox(text, ['OK'], 'error'),
   plantChanged: () => plantChanged(),
+  work: () => shownWork,
+  otherWork: () => {
+    shownWork = '';
+    return otherWork();
+  },
 });
 
 /** One API request; the answer's envelope. */
@@ -63,4 +84,4 @@ async function callFeature(path, body, what) {
   return undefined;
 }
 
-export { api, call, callFeature, notYet, onPlantChanged };
+export { api, call, callFeature, notYet, onPlantChanged, showingWork };

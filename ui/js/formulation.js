@@ -3,7 +3,8 @@
 // Formulate and the not-feasible window. The HTML comes from formulation_view.js;
 // this module holds the events.
 
-import { call } from './client.js';
+import { RESELECT } from './cells.js';
+import { call, showingWork } from './client.js';
 import { msgbox, openDialog } from './dialogs.js';
 import { $ } from './dom.js';
 import { formulationPrint } from './fprint.js';
@@ -66,6 +67,7 @@ function paint() {
   const v = view;
   if (!el || !v) return;
   const keep = focusKey();
+  showingWork(String(v.work ?? ''), refresh);
   const p = formulationParts(v, infeasible);
   /** An element of the frame, which has every one that a paint writes. @param {string} sel */
   const at = (sel) => /** @type {HTMLElement} */ ($(sel, el));
@@ -85,6 +87,7 @@ function paint() {
     const [t, code, f] = keep.split('|');
     const again = /** @type {?HTMLInputElement} */ ($(`input[data-target="${t}"][data-field="${f}"]${code ? `[data-code="${code}"]` : ''}`, el));
     again?.focus();
+    again?.dispatchEvent(new Event(RESELECT, { bubbles: true }));
   }
 }
 
@@ -140,6 +143,7 @@ async function formulate() {
   if (r.feasible) return;
   const how = await openInfeasible({
     violations: r.violations || [],
+    conflicts: r.view?.conflicts || [],
     solutions: (code, kind) => call('formulation/solutions', { code, kind }),
     apply: applySolution,
   });
@@ -367,6 +371,10 @@ function closeRequested() {
 function leave() {
   root = null;
   view = null;
+  showingWork('');
 }
 
-export { size, band, render, leave, closeRequested };
+/** A reload of the page comes back to the open formulation. */
+const resume = true;
+
+export { size, band, render, leave, closeRequested, resume };

@@ -75,6 +75,9 @@ import { fmt, fmtGeneral, fmtPrint } from './numbers.js';
  * @property {{cost: number, diff: number}} [prev]  the material cost of the ration before this one
  * @property {string} [driversNote]
  * @property {Array<{code: number, name: string, max: number, saving: number}>} drivers
+ * @property {number} [work]     the program's number of this formulation
+ * @property {boolean} [stale]   a limit, rate or the selection changed since the last Formulate
+ * @property {string[]} [conflicts]  limits that contradict each other
  */
 
 /**
@@ -206,6 +209,7 @@ function nutRowsHtml(nuts, solved) {
  * @param {boolean} infeasible
  */
 function stateBadgeHtml(v, infeasible) {
+  if (v.stale && v.solved) return '<span class="badge wait" title="The limits changed since the last Formulate">LIMITS CHANGED</span>';
   if (infeasible && v.solved && v.formulated) return '<span class="badge no">INFEASIBLE</span>';
   if (v.formulated) return '<span class="badge ok">FORMULATED</span>';
   if (v.solved && v.totalIR > 0) return '<span class="badge no">NOT 100 %</span>';
@@ -218,7 +222,10 @@ function costingHtml(v) {
   const c = v.costing || /** @type {FCosting} */ ({});
   /** @param {number|null|undefined} x */
   const money = (x) => (x === undefined || x === null ? '—' : `${esc(cur)} ${fmtPrint(x, 2, { thousands: true })}`);
-  const total = (c.material ?? 0) + (c.foh ?? 0);
+  // No total before there is a ration: the overheads alone are no cost of a feed.
+  const total = v.totalIR > 0 ? (c.material ?? 0) + (c.foh ?? 0) : undefined;
+  const diff = v.prev ? v.prev.diff : 0;
+  const same = Math.abs(diff) < 0.005;
   return `
     <div class="kv"><span class="k">Material cost / bag</span><span class="v">${money(c.material)}</span></div>
     <div class="kv"><span class="k">Overheads / bag</span><span class="v">${money(c.foh)}</span></div>
@@ -228,7 +235,7 @@ function costingHtml(v) {
     <div class="kv"><span class="k">Market rate</span><span class="v">${money(c.market)}</span></div>
     ${c.savings !== undefined ? `<div class="kv ${c.savings >= 0 ? 'good' : 'bad'}"><span class="k">Savings / bag</span><span class="v">${money(c.savings)}</span></div>` : ''}
     ${v.prev && v.prev.cost ? `<div class="kv sep"><span class="k">Previous material / bag</span><span class="v">${money(v.prev.cost)}</span></div>
-      <div class="kv ${v.prev.diff >= 0 ? 'good' : 'bad'}"><span class="k">${v.prev.diff >= 0 ? 'Cheaper by' : 'Dearer by'}</span><span class="v">${money(Math.abs(v.prev.diff))}</span></div>` : ''}`;
+      <div class="kv ${same ? '' : diff > 0 ? 'good' : 'bad'}"><span class="k">${same ? 'Same cost as before' : diff > 0 ? 'Cheaper by' : 'Dearer by'}</span><span class="v">${same ? '' : money(Math.abs(diff))}</span></div>` : ''}`;
 }
 
 /** The quality factors of a solved ration, each with a pill of its standing. @param {FormView} v */
@@ -285,8 +292,8 @@ function formulationParts(v, infeasible) {
       market: fmtGeneral(v.market),
     },
     ratios: nuts.some((r) => r.relation),
-    ok: !!v.formulated,
-    bad: /infeasible/i.test(v.status || ''),
+    ok: !!v.formulated && !v.stale,
+    bad: /infeasible/i.test(v.status || '') || (v.status || '').startsWith('Input accepted, but'),
     sort: v.sort || 'by Codes',
     rounding: fmtGeneral(v.rounding),
     auto: !!v.auto,

@@ -78,6 +78,7 @@ function toolScreen(screen, tool) {
       state = null;
     },
     closeRequested: back,
+    resume: true,
   };
 }
 

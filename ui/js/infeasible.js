@@ -12,6 +12,7 @@ import { solutionsHtml, totalHtml, windowHtml } from './infeasible_view.js';
 /**
  * @typedef {Object} InfeasibleHost
  * @property {Violation[]} violations
+ * @property {string[]} [conflicts]  limits that contradict each other
  * @property {(code: number, kind: string) => Promise<{solutions: import('./infeasible_view.js').Solutions, currency: string}|undefined>} solutions
  * @property {(src: Source) => Promise<boolean>} apply  carries out SET or ADD; true when done
  */
@@ -24,7 +25,7 @@ import { solutionsHtml, totalHtml, windowHtml } from './infeasible_view.js';
  */
 function openInfeasible(host) {
   return new Promise((resolve) => {
-    const { panel, close } = openDialog(windowHtml(host.violations), 'infeasible list-overlay');
+    const { panel, close } = openDialog(windowHtml(host.violations, host.conflicts), 'infeasible list-overlay');
     const pane = /** @type {HTMLElement} */ ($('[data-role="sol"]', panel));
     /** @type {Source[]} */
     let shown = [];

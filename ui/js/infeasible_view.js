@@ -49,6 +49,7 @@ import { fmt, fmtGeneral } from './numbers.js';
  * @property {string[]} [others] other values not met
  * @property {string[]} [tied]
  * @property {boolean} [feasible]  the solver meets every limit; only rounding misses
+ * @property {string} [conflict]   limits that contradict each other stand before any single change
  * @property {Source[]} sources
  * @property {Source[]} [holding]
  * @property {Source[]} database
@@ -63,13 +64,16 @@ const COLS = '<colgroup><col><col style="width:82px"><col style="width:64px"><co
 const FIX = { feasible: 'Feasible', meets: 'Meets nutrient', tied: 'Tied by ratios', nofix: 'Not the remedy', cannot: 'Cannot reach', nolimit: 'No limit' };
 
 /**
- * The window: the violations, each under its index, beside an empty solutions pane.
+ * The window: the limits that contradict each other, named first, then the
+ * violations, each under its index, beside an empty solutions pane.
  * @param {Violation[]} violations
+ * @param {string[]} [conflicts]
  * @returns {string}
  */
-function windowHtml(violations) {
+function windowHtml(violations, conflicts = []) {
   return `<div class="dialog-head"><span class="msg-icon error">${icon('warn', 28)}</span><div><h2>FORMULA IS NOT FEASIBLE</h2>
        <p class="sub">These values break their limits. Click a nutrient to see the solutions.</p></div></div>
+       ${conflicts.length ? `<div class="conflicts" role="alert"><b>LIMITS THAT CONTRADICT EACH OTHER</b>${conflicts.map((c) => `<div>${esc(c)}</div>`).join('')}<div class="muted">Change one of these limits first: no ingredient can make up for them.</div></div>` : ''}
        <div class="inf-grid"><div class="inf-list">${violations.map((v, i) => `<div class="viol" data-i="${i}">
          <div class="n"><span>${esc(v.name)}</span><span class="badge no">${esc(v.kind.toUpperCase())}</span></div>
          <div class="d">${esc(v.text || KIND[v.kind] || '')} · limit ${fmtGeneral(v.limit)} · value ${fmt(v.value, 4)}</div></div>`).join('')}</div>
@@ -93,6 +97,12 @@ function totalHtml(viol) {
  * @returns {{html: string, shown: Source[]}}
  */
 function solutionsHtml(s, cur) {
+  if (s.conflict) {
+    return {
+      html: `<div class="summary">${esc(s.conflict)}<br>Change one of these limits, then select Formulate.</div>`,
+      shown: [],
+    };
+  }
   if (s.feasible) {
     return {
       html: '<div class="summary">The solver meets every limit: this value misses its limit only by rounding. Formulate again.</div>',

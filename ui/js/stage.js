@@ -23,9 +23,12 @@ import { esc } from './html.js';
  * @property {(el: HTMLElement, params: Object) => (void|Promise<void>)} render
  * @property {() => void} [leave]
  * @property {() => void} [closeRequested]
+ * @property {boolean} [resume]  a screen drawn from the open formulation: a reload of the page
+ *   comes back to it while the formulation is open
  */
 
 const PAGE = '#ECF1F7';
+const LAST_SCREEN = 'zarn.screen';
 const UPDATED_HOME = 'The data was updated by ZARN on your other device.';
 const UPDATED_OTHER = 'The data was updated by ZARN on your other device. Open the screen again to see it.';
 
@@ -99,6 +102,11 @@ async function show(name, params = {}) {
   }
   current = name;
   currentModule = mod;
+  try {
+    sessionStorage.setItem(LAST_SCREEN, name);
+  } catch {
+    // a page without storage starts on Home after a reload
+  }
   const st = stage();
   st.replaceChildren();
   const el = h(`<div class="screen ${esc(name)}"></div>`);
@@ -188,6 +196,28 @@ function guards() {
 
 // ---- start ----
 
+/**
+ * After a reload: the screen the page showed, when it is drawn from the open
+ * formulation and that is still open; asked quietly, so that nothing is shown
+ * when it is not.
+ * @returns {Promise<string>}
+ */
+async function resumable() {
+  let last = '';
+  try {
+    last = sessionStorage.getItem(LAST_SCREEN) || '';
+  } catch {
+    return '';
+  }
+  if (!registry.get(last)?.resume) return '';
+  try {
+    const env = await api('formulation');
+    return env?.ok ? last : '';
+  } catch {
+    return '';
+  }
+}
+
 /** Starts the page on the screen the session calls for; the screens are registered before. */
 async function start() {
   guards();
@@ -201,7 +231,7 @@ async function start() {
   if (s.note) await msgbox(s.note, ['OK'], 'warn', 'ZARN FOLDER');
   if (!s.hasData) await show('importdata', { session: s });
   else if (!s.loggedIn) await show('login', { session: s });
-  else await show('home');
+  else await show(await resumable() || 'home');
   if (s.plantChanged) await msgbox(s.plantChanged, ['OK'], 'warn', 'PLANT');
   setTimeout(() => {
     ping();
