@@ -29,14 +29,17 @@ test('the window lists each broken limit under its index, escaped and with its n
     { kind: 'min', code: 6, name: 'CP', limit: 22, value: 19.386491 },
     { kind: 'ratio', code: 10, name: 'Ca <&> "P"', limit: 2.0000000000001, value: 1.5, text: 'Ca : P below 2 & more' },
     { kind: 'total', name: 'Total', limit: 100, value: 97.5 },
+    { kind: 'max', code: 7, name: 'Fibre', limit: 6.7401471215, value: 7.25 },
   ]);
-  const viols = [...html.matchAll(/<div class="viol" data-i="(\d+)">([\s\S]*?)<\/div><\/div>/g)];
-  assert.deepEqual(viols.map((m) => m[1]), ['0', '1', '2']);
+  // Each is a stop of the keyboard (Tab reaches it, Enter shows its solutions).
+  const viols = [...html.matchAll(/<div class="viol" data-i="(\d+)" tabindex="0">([\s\S]*?)<\/div><\/div>/g)];
+  assert.deepEqual(viols.map((m) => m[1]), ['0', '1', '2', '3']);
   assert.match(viols[0][2], /<span>CP<\/span><span class="badge no">MIN<\/span>/);
   assert.match(viols[0][2], /below its minimum · limit 22 · value 19.3865/);
   assert.match(viols[1][2], /<span>Ca &lt;&amp;&gt; &quot;P&quot;<\/span><span class="badge no">RATIO<\/span>/);
   assert.match(viols[1][2], /Ca : P below 2 &amp; more · limit 2 · value 1.5000/, 'the program\'s own text wins');
   assert.match(viols[2][2], /total not 100 % · limit 100 · value 97.5000/);
+  assert.match(viols[3][2], /above its maximum · limit 6.7401 · value 7.2500/, 'a worked-out limit to four decimals');
   assert.doesNotMatch(windowHtml([]), /class="viol"/);
 });
 

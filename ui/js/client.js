@@ -7,6 +7,9 @@ import { msgbox } from './dialogs.js';
 
 /** @type {() => boolean} */
 let plantChanged = () => false;
+// Set once the program has been closed on purpose (logout, quit): from then on
+// an unanswered request is what the user asked for, not a fault to report.
+let ended = false;
 
 /**
  * What happens when an answer says that another device changed the plant: the
@@ -22,9 +25,23 @@ const client = makeClient({
   fetch: (url, init) => fetch(url, init),
   token: tokenFrom(location.search),
   message: (text) => msgbox(text, ['OK'], 'info'),
-  error: (text) => msgbox(text, ['OK'], 'error'),
+  error: (text) => (ended ? Promise.resolve() : msgbox(text, ['OK'], 'error')),
   plantChanged: () => plantChanged(),
 });
+
+/**
+ * Marks the program as closed on purpose (or, with false, as running after
+ * all, when closing was refused).
+ * @param {boolean} [yes]
+ */
+function programEnded(yes = true) {
+  ended = yes;
+}
+
+/** True once the program was closed on purpose. */
+function hasEnded() {
+  return ended;
+}
 
 /** One API request; the answer's envelope. */
 const api = client.api;
@@ -63,4 +80,4 @@ async function callFeature(path, body, what) {
   return undefined;
 }
 
-export { api, call, callFeature, notYet, onPlantChanged };
+export { api, call, callFeature, notYet, onPlantChanged, programEnded, hasEnded };

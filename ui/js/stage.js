@@ -3,7 +3,7 @@
 // elsewhere, the window's close request, quit, and the start of the page.
 
 import { installCells } from './cells.js';
-import { api, call, onPlantChanged } from './client.js';
+import { api, call, hasEnded, onPlantChanged, programEnded } from './client.js';
 import { msgbox, setScale, toast } from './dialogs.js';
 import { $$, h } from './dom.js';
 import { esc } from './html.js';
@@ -36,6 +36,7 @@ let current = '';
 let currentModule = null;
 let reloading = false;
 let lastVersion = /** @type {?number} */ (null);
+let pinger = 0;
 
 function stage() {
   return /** @type {HTMLElement} */ (document.getElementById('stage'));
@@ -115,6 +116,7 @@ async function show(name, params = {}) {
 // ---- ping and close request ----
 
 async function ping() {
+  if (hasEnded()) return void clearInterval(pinger);
   let env;
   try {
     env = await api('ping', {});
@@ -150,7 +152,8 @@ async function closeRequested() {
 
 /** Ends the program from the start screens. */
 async function quit() {
-  await call('quit', {});
+  programEnded();
+  if ((await call('quit', {})) === undefined) programEnded(false);
 }
 
 /**
@@ -205,7 +208,7 @@ async function start() {
   if (s.plantChanged) await msgbox(s.plantChanged, ['OK'], 'warn', 'PLANT');
   setTimeout(() => {
     ping();
-    setInterval(ping, 5000);
+    pinger = window.setInterval(ping, 5000);
   }, 500);
 }
 
