@@ -187,9 +187,9 @@ test('a limit cell shows at most four decimals and is never too narrow for its n
   const v = fresh();
   const cases = [
     // name, limit, value shown, tooltip, width
-    ['a worked-out limit is rounded, whole in its tooltip', 6.7401471215, '6.7401', '6.7401471215', undefined],
+    ['a worked-out limit is rounded, whole in its tooltip', 6.7401471215, '6.7401', '6.7401471215', 'calc(6ch + 16px)'],
     ['a short limit as it is', 12.5, '12.5', undefined, undefined],
-    ['six characters fit the box', 1234.5, '1234.5', undefined, undefined],
+    ['five characters fit the box', 123.5, '123.5', undefined, undefined],
     ['a long number widens its box', 99999999, '99999999', undefined, 'calc(8ch + 16px)'],
     ['a long rounded number', 123456.78912, '123456.7891', '123456.78912', 'calc(11ch + 16px)'],
   ];

@@ -42,6 +42,7 @@ function overlayRoot() {
  * @property {HTMLElement} layer
  * @property {HTMLElement} panel
  * @property {?HTMLElement} back  where the focus goes when the dialog closes
+ * @property {string} backAs      a selector for that element drawn anew, or ""
  */
 
 /** @type {OpenDialog[]} the open dialogs, the top one last */
@@ -141,6 +142,20 @@ function onDialogKey(d, e) {
   b.click();
 }
 
+/**
+ * A selector that finds an element again after its screen has drawn it anew
+ * (a cell of a table painted again while a dialog was open): its tag with its
+ * id or its data attributes; empty for an element that has neither.
+ * @param {?HTMLElement} e
+ */
+function selectorOf(e) {
+  if (!e) return '';
+  if (e.id) return '#' + CSS.escape(e.id);
+  const data = Object.entries(e.dataset).map(([k, v]) =>
+    `[data-${k.replace(/[A-Z]/g, (c) => '-' + c.toLowerCase())}="${CSS.escape(v ?? '')}"]`).join('');
+  return data ? e.tagName.toLowerCase() + data : '';
+}
+
 /** Focus that lands outside the top dialog (a screen underneath focusing one of its boxes) goes back into it. @param {FocusEvent} e */
 function onFocusIn(e) {
   const top = open[open.length - 1];
@@ -168,8 +183,9 @@ function openDialog(html, cls = '') {
     document.addEventListener('focusin', onFocusIn);
   }
   const active = document.activeElement;
+  const back = active instanceof HTMLElement && active !== document.body ? active : null;
   /** @type {OpenDialog} */
-  const d = { layer, panel, back: active instanceof HTMLElement && active !== document.body ? active : null };
+  const d = { layer, panel, back, backAs: selectorOf(back) };
   layer.addEventListener('keydown', (e) => onDialogKey(d, e));
   open.push(d);
   overlayRoot().append(layer);
@@ -188,10 +204,13 @@ function openDialog(html, cls = '') {
       // A dialog under another closed first: the one above now returns the
       // focus where this one would have.
       open[i].back = d.back;
+      open[i].backAs = d.backAs;
       return;
     }
     const top = open[open.length - 1];
-    if (d.back && document.contains(d.back) && (!top || top.layer.contains(d.back))) d.back.focus({ preventScroll: true });
+    let to = d.back && document.contains(d.back) ? d.back : null;
+    if (!to && d.backAs) to = /** @type {?HTMLElement} */ ((top ? top.layer : document).querySelector(d.backAs));
+    if (to && (!top || top.layer.contains(to))) to.focus({ preventScroll: true });
     else if (top) focusInto(top);
   };
   return { layer, panel, close };

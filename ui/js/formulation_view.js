@@ -147,7 +147,7 @@ function frameHtml() {
 }
 
 /** Characters that an entry cell of the tables shows at its normal width. */
-const CELL_CHARS = 6;
+const CELL_CHARS = 5;
 
 /**
  * An entry cell of a table row.

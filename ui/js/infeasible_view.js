@@ -58,7 +58,7 @@ import { fmt, fmtLimit } from './numbers.js';
 const KIND = { min: 'below its minimum', max: 'above its maximum', ratio: 'ratio not met', total: 'total not 100 %' };
 // The same column widths for every table of the pane, so that they line up.
 const COLS = '<colgroup><col><col style="width:82px"><col style="width:64px"><col style="width:54px"><col style="width:54px">' +
-  '<col style="width:158px"><col style="width:86px"><col style="width:86px"><col style="width:92px"><col style="width:60px"></colgroup>';
+  '<col style="width:200px"><col style="width:86px"><col style="width:86px"><col style="width:92px"><col style="width:60px"></colgroup>';
 /** @type {Object<string, string>} */
 const FIX = { feasible: 'Feasible', meets: 'Meets nutrient', tied: 'Tied by ratios', nofix: 'Not the remedy', cannot: 'Cannot reach', nolimit: 'No limit' };
 

@@ -87,7 +87,7 @@ async function render(el, params) {
 function exampleHtml(ex) {
   return `<div class="example-login" data-role="example">${icon('key', 22)}<div>
       Example login: user name <b>${esc(ex.user)}</b>, password <b>${esc(ex.password)}</b>.
-      <br>Everyone can read it here: log in with it once, then set your own with CHANGE PASSWORD?</div></div>`;
+      <br>Anyone who opens ZARN can read it here: enter it above, then choose CHANGE PASSWORD? to set your own.</div></div>`;
 }
 
 /** FORGOT PASSWORD: the administrator password authorises a new password. */
