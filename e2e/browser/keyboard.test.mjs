@@ -302,6 +302,22 @@ screenTest('the folder window opens at the folder in use and closes with Escape,
   const picker = page.getByRole('dialog').filter({ hasText: 'FEED STORE FOLDER' });
   await picker.waitFor();
   await page.waitForFunction((p) => document.querySelector('.path-box')?.value === p, feedStore);
+  // The list by keyboard: up one folder, then the arrows choose a folder and Enter opens it.
+  await picker.getByRole('button', { name: 'Up' }).focus();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((p) => document.querySelector('.path-box')?.value !== p, feedStore);
+  const parent = await picker.locator('.path-box').inputValue();
+  await picker.locator('.picker-list').focus();
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  const rows = await picker.locator('.picker-row').allInnerTexts();
+  const chosen = (await picker.locator('.picker-row.sel').innerText()).trim();
+  assert.equal(chosen, rows[Math.min(1, rows.length - 1)].trim());
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(([p, n]) => {
+    const v = document.querySelector('.path-box')?.value || '';
+    return v !== p && v.endsWith(n);
+  }, [parent, chosen]);
   await page.keyboard.press('Tab');
   assert.equal((await focused(page)).dialog, 'FEED STORE FOLDER');
   await page.keyboard.press('Escape');
