@@ -331,6 +331,29 @@ screenTest('the folder window opens at the folder in use and closes with Escape,
   await panel.waitFor({ state: 'detached' });
 });
 
+screenTest('Escape closes each dialog of Home and the focus comes back to its button', async ({ page }) => {
+  await atHome(page);
+  const cases = [
+    { button: 'Plant List', dialog: 'PLANT LIST' },
+    { button: 'Profile List', dialog: 'PROFILE LIST' },
+    { button: 'Default Reset', dialog: 'DEFAULT RESET' },
+    { button: 'Database', dialog: 'DATABASE PASSWORD' },
+  ];
+  for (const c of cases) {
+    const button = page.getByRole('button', { name: c.button, exact: true });
+    await button.focus();
+    await page.keyboard.press('Enter');
+    const dialog = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: c.dialog }) });
+    await dialog.waitFor();
+    assert.equal((await focused(page)).dialog, c.dialog, `${c.button}: the focus stayed behind`);
+    for (let i = 0; i < 8; i++) await page.keyboard.press('Tab');
+    assert.equal((await focused(page)).dialog, c.dialog, `${c.button}: Tab left the dialog`);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await button.evaluate((b) => b === document.activeElement), true, `${c.button}: the focus did not come back`);
+  }
+});
+
 screenTest('a message that is showing is not opened a second time', async ({ page, problems }) => {
   await atHome(page);
   // Every ping goes unanswered, as when the program has gone away.
