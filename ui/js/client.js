@@ -29,15 +29,6 @@ const client = makeClient({
   plantChanged: () => plantChanged(),
 });
 
-/**
- * Marks the program as closed on purpose (or, with false, as running after
- * all, when closing was refused).
- * @param {boolean} [yes]
- */
-function programEnded(yes = true) {
-  ended = yes;
-}
-
 /** True once the program was closed on purpose. */
 function hasEnded() {
   return ended;
@@ -47,6 +38,35 @@ function hasEnded() {
 const api = client.api;
 /** A request whose refusals and errors go to the message box; the data or undefined. */
 const call = client.call;
+
+/**
+ * A request that ends the program (logout, quit). From the moment it is sent
+ * the program counts as closed on purpose, so that its silence afterwards is
+ * not reported; a refusal is shown as `call` shows it, and the program counts
+ * as running again. Gives the data, or undefined after a refusal or when no
+ * answer came.
+ * @param {string} path
+ * @param {Object} body
+ * @returns {Promise<*>}
+ */
+async function callToEnd(path, body) {
+  ended = true;
+  let env;
+  try {
+    env = await api(path, body);
+  } catch (e) {
+    if (e instanceof ApiFailure && e.message !== NOT_RESPONDING) {
+      ended = false;
+      await msgbox('Something went wrong:\n' + e.message, ['OK'], 'error');
+    }
+    return undefined;
+  }
+  const r = readEnvelope(env);
+  if (r.kind === 'data') return r.data;
+  ended = false;
+  await msgbox(r.text, ['OK'], r.kind === 'message' ? 'info' : 'error');
+  return undefined;
+}
 
 /**
  * Says plainly that a part of ZARN is not in this version yet.
@@ -80,4 +100,4 @@ async function callFeature(path, body, what) {
   return undefined;
 }
 
-export { api, call, callFeature, notYet, onPlantChanged, programEnded, hasEnded };
+export { api, call, callFeature, callToEnd, notYet, onPlantChanged, hasEnded };

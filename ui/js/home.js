@@ -2,7 +2,7 @@
 // database password box, the desktop shortcut and the logout. The HTML comes
 // from home_view.js; this module holds the events.
 
-import { call, callFeature, notYet, programEnded } from './client.js';
+import { call, callFeature, callToEnd, notYet } from './client.js';
 import { ask, busy, msgbox, openDialog } from './dialogs.js';
 import { $, $$, h } from './dom.js';
 import { BAND } from './html.js';
@@ -212,11 +212,9 @@ async function logout() {
     if (!(await call('folder', { which: 'backup', path: p }))) return;
   }
   const done = busy('Logging out ...');
-  // The program ends with this answer; the page must not take its silence for a fault.
-  programEnded();
-  const r = await call('logout', { step: 'go', skipBackup });
+  const r = await callToEnd('logout', { step: 'go', skipBackup });
   done();
-  if (!r) return void programEnded(false);
+  if (!r) return;
   const stage = /** @type {HTMLElement} */ (document.querySelector('#stage .screen'));
   stage.innerHTML = closedHtml(!!r.backup);
 }

@@ -3,7 +3,7 @@
 // elsewhere, the window's close request, quit, and the start of the page.
 
 import { installCells } from './cells.js';
-import { api, call, hasEnded, onPlantChanged, programEnded } from './client.js';
+import { api, call, callToEnd, hasEnded, onPlantChanged } from './client.js';
 import { msgbox, setScale, toast } from './dialogs.js';
 import { $$, h } from './dom.js';
 import { esc } from './html.js';
@@ -36,7 +36,6 @@ let current = '';
 let currentModule = null;
 let reloading = false;
 let lastVersion = /** @type {?number} */ (null);
-let pinger = 0;
 
 function stage() {
   return /** @type {HTMLElement} */ (document.getElementById('stage'));
@@ -116,7 +115,7 @@ async function show(name, params = {}) {
 // ---- ping and close request ----
 
 async function ping() {
-  if (hasEnded()) return void clearInterval(pinger);
+  if (hasEnded()) return;
   let env;
   try {
     env = await api('ping', {});
@@ -152,8 +151,7 @@ async function closeRequested() {
 
 /** Ends the program from the start screens. */
 async function quit() {
-  programEnded();
-  if ((await call('quit', {})) === undefined) programEnded(false);
+  await callToEnd('quit', {});
 }
 
 /**
@@ -208,7 +206,7 @@ async function start() {
   if (s.plantChanged) await msgbox(s.plantChanged, ['OK'], 'warn', 'PLANT');
   setTimeout(() => {
     ping();
-    pinger = window.setInterval(ping, 5000);
+    setInterval(ping, 5000);
   }, 500);
 }
 
