@@ -14,16 +14,16 @@ screenTest('the Feed Store folder is chosen in the folder window', async ({ page
 
   const picker = page.getByRole('dialog').filter({ hasText: 'FEED STORE FOLDER' });
   await picker.waitFor();
-  // It starts in the data file's folder; a folder that is not there says so.
+  // It starts in the Feed Store folder in use; a folder that is not there says so.
   const box = picker.locator('.path-box');
   await waitText(picker.locator('.picker-list'), (t) => t.length > 0);
   const start = await box.inputValue();
-  assert.match(start, /ZARN DATA$/);
+  assert.match(start, /FEED STORE$/);
   await box.fill(start + '/nowhere');
   await picker.getByRole('button', { name: 'Go' }).click();
   await waitText(picker.locator('.picker-list'), 'This folder cannot be opened.');
 
-  // Up to the folder above, then into ZARN DATA again by a double click.
+  // Up to the folder above, then ZARN DATA chosen beside it.
   await box.fill(start);
   await picker.getByRole('button', { name: 'Go' }).click();
   await waitText(picker.locator('.picker-list'), (t) => !t.includes('cannot be opened'));

@@ -48,6 +48,33 @@ screenTest('LOGIN turns green while the entries are right', async ({ page }) => 
   await page.getByRole('heading', { name: 'WELCOME' }).waitFor();
 });
 
+screenTest('the starter login shows as an example until the password is changed', async ({ page }) => {
+  await page.getByRole('heading', { name: 'WELCOME' }).waitFor();
+  const hint = page.locator('.login-card [data-role="example"]');
+  await waitText(hint, `user name ${USER}, password ${PASSWORD}`);
+  assert.match(await hint.innerText(), /CHANGE PASSWORD\?/);
+
+  const changed = 'mill-gate-7';
+  await page.getByLabel('USER NAME').fill(USER);
+  await page.getByLabel('PASSWORD', { exact: true }).fill(PASSWORD);
+  await page.getByRole('button', { name: 'CHANGE PASSWORD?' }).click();
+  await page.getByLabel('NEW PASSWORD', { exact: true }).fill(changed);
+  await page.getByLabel('CONFIRM PASSWORD', { exact: true }).fill(changed);
+  await page.getByRole('button', { name: 'PROCEED' }).click();
+  assert.equal((await messageBox(page)).text, 'Password Has Been Successfuly Updated');
+  await answerBox(page);
+  await hint.waitFor({ state: 'detached' });
+  // A page started afresh does not show it either.
+  await page.reload();
+  await page.getByRole('heading', { name: 'WELCOME' }).waitFor();
+  await waitText(page.locator('.login-card .lead'), 'RAVI FEED MILLS (PVT) LTD');
+  assert.equal(await hint.count(), 0);
+
+  // The starter password again, for the tests that follow.
+  assert.equal((await apiCall('login/change', { user: USER, password: changed })).ok, true);
+  assert.equal((await apiCall('login/password', { new: PASSWORD, confirm: PASSWORD })).ok, true);
+});
+
 screenTest('the window close button on the login screen ends ZARN', async ({ page }) => {
   await page.getByRole('heading', { name: 'WELCOME' }).waitFor();
   await page.evaluate(() => window.ZARN.closeRequested());

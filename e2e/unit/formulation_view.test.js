@@ -125,7 +125,7 @@ test('numbers in cells and cards have their fixed decimals, limits their shortes
     ['kg to 2 decimals', maize[3].html, '1237.86'],
     ['cost/bag to 2 decimals, no thousands', maize[7].html, '1315.23'],
     ['a whole IR keeps its decimals', premix[2].html, '0.300'],
-    ['limit rounded to 10 decimals', entry(maize[5]).value, '60'],
+    ['a limit in its shortest form', entry(maize[5]).value, '60'],
     ['no limit is an empty cell', entry(maize[4]).value, ''],
     ['a float sum as typed', entry(sbm[4]).value, '0.3'],
     ['rate', entry(maize[6]).value, '42.5'],
@@ -208,6 +208,26 @@ test('the costing card: a total only with a ration, a difference only between tw
   const cheaper = formulationParts(formulated(), false).html.costing;
   assert.match(cheaper, /<div class="kv good"><span class="k">Cheaper by/);
   assert.match(formulationParts({ ...formulated(), prev: { cost: 1, diff: 0 } }, false).html.costing, /<div class="kv "><span class="k">Same cost/);
+});
+
+test('a limit cell shows at most four decimals and is never too narrow for its number', () => {
+  const v = fresh();
+  const cases = [
+    // name, limit, value shown, tooltip, width
+    ['a worked-out limit is rounded, whole in its tooltip', 6.7401471215, '6.7401', '6.7401471215', 'calc(6ch + 16px)'],
+    ['a short limit as it is', 12.5, '12.5', undefined, undefined],
+    ['five characters fit the box', 123.5, '123.5', undefined, undefined],
+    ['a long number widens its box', 99999999, '99999999', undefined, 'calc(8ch + 16px)'],
+    ['a long rounded number', 123456.78912, '123456.7891', '123456.78912', 'calc(11ch + 16px)'],
+  ];
+  v.ings = cases.map(([name, max], i) => ({ code: i + 1, name, ir: null, weight: null, min: null, max, rate: 1, cost: 0 }));
+  rows(formulationParts(v, false).html.ings).forEach((r, i) => {
+    const [name, , value, title, width] = cases[i];
+    const html = r[5].html;
+    assert.equal(entry(r[5]).value, value, name);
+    assert.equal(/title="([^"]*)"/.exec(html)?.[1], title, name);
+    assert.equal(/style="width:([^"]*)"/.exec(html)?.[1], width, name);
+  });
 });
 
 test('limit cells are marked fixed before hit, each on its own side', () => {

@@ -29,14 +29,17 @@ test('the window lists each broken limit under its index, escaped and with its n
     { kind: 'min', code: 6, name: 'CP', limit: 22, value: 19.386491 },
     { kind: 'ratio', code: 10, name: 'Ca <&> "P"', limit: 2.0000000000001, value: 1.5, text: 'Ca : P below 2 & more' },
     { kind: 'total', name: 'Total', limit: 100, value: 97.5 },
+    { kind: 'max', code: 7, name: 'Fibre', limit: 6.7401471215, value: 7.25 },
   ]);
-  const viols = [...html.matchAll(/<div class="viol" data-i="(\d+)">([\s\S]*?)<\/div><\/div>/g)];
-  assert.deepEqual(viols.map((m) => m[1]), ['0', '1', '2']);
+  // Each is a stop of the keyboard (Tab reaches it, Enter shows its solutions).
+  const viols = [...html.matchAll(/<div class="viol" data-i="(\d+)" tabindex="0">([\s\S]*?)<\/div><\/div>/g)];
+  assert.deepEqual(viols.map((m) => m[1]), ['0', '1', '2', '3']);
   assert.match(viols[0][2], /<span>CP<\/span><span class="badge no">MIN<\/span>/);
   assert.match(viols[0][2], /below its minimum · limit 22 · value 19.3865/);
   assert.match(viols[1][2], /<span>Ca &lt;&amp;&gt; &quot;P&quot;<\/span><span class="badge no">RATIO<\/span>/);
   assert.match(viols[1][2], /Ca : P below 2 &amp; more · limit 2 · value 1.5000/, 'the program\'s own text wins');
   assert.match(viols[2][2], /total not 100 % · limit 100 · value 97.5000/);
+  assert.match(viols[3][2], /above its maximum · limit 6.7401 · value 7.2500/, 'a worked-out limit to four decimals');
   assert.doesNotMatch(windowHtml([]), /class="viol"/);
 });
 
@@ -107,4 +110,19 @@ test('no tables when nothing helps; a value missed only by rounding says so', ()
   const rounding = solutionsHtml({ ...solutions(), feasible: true }, 'Rs');
   assert.match(rounding.html, /misses its limit only by rounding/);
   assert.deepEqual(rounding.shown, []);
+});
+
+test('limits that contradict each other come first and plainly, never as rounding', () => {
+  const text = 'CP: Min 25 is above Max 20, so no ration can meet both.';
+  const html = windowHtml([{ kind: 'max', code: 6, name: 'CP', limit: 20, value: 25 }], [text, 'Oil <b>: Min 9 is above 100 %.']);
+  const block = /<div class="conflicts" role="alert">([\s\S]*?)<\/div><\/div>/.exec(html);
+  assert.ok(block, 'no block of contradicting limits');
+  assert.ok(html.indexOf('class="conflicts"') < html.indexOf('class="viol"'), 'the contradictions are not first');
+  assert.match(block[1], /<div>CP: Min 25 is above Max 20, so no ration can meet both\.<\/div><div>Oil &lt;b&gt;: Min 9 is above 100 %\.<\/div>/);
+  assert.doesNotMatch(windowHtml([{ kind: 'min', code: 6, name: 'CP', limit: 22, value: 19 }]), /conflicts/);
+
+  const s = solutionsHtml({ ...solutions(), conflict: text, feasible: true, sources: [], database: [] }, 'Rs');
+  assert.match(s.html, /CP: Min 25 is above Max 20, so no ration can meet both\.<br>Change one of these limits, then select Formulate\./);
+  assert.doesNotMatch(s.html, /rounding/);
+  assert.deepEqual(s.shown, []);
 });

@@ -128,7 +128,7 @@ test('every request names its endpoint as a whole string literal', () => {
   let seen = 0;
   for (const f of files.filter((x) => !CLIENT.includes(x))) {
     const text = code(sources.get(f));
-    for (const m of text.matchAll(/(?<![.\w])(call|api|callFeature)\(/g)) {
+    for (const m of text.matchAll(/(?<![.\w])(call|api|callFeature|callToEnd)\(/g)) {
       const rest = text.slice(m.index + m[0].length, m.index + m[0].length + 120);
       seen++;
       assert.match(rest, whole, `${f}: ${m[1]}(${rest.split('\n')[0]}`);

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { fmt, fmtGeneral, fmtPrint, parseTyped, roundHalfAway, shortenMiddle } from '../../ui/js/numbers.js';
+import { fmt, fmtGeneral, fmtLimit, fmtPrint, parseTyped, roundHalfAway, shortenMiddle } from '../../ui/js/numbers.js';
 
 test('typed numbers: comma as the decimal point, blank is no value, non-numbers refused', () => {
   const cases = [
@@ -46,6 +46,24 @@ test('fixed decimals round halves away from zero on the decimal form', () => {
 test('general form drops trailing zeros after rounding to 10 decimals', () => {
   const cases = [[1.5, '1.5'], [2, '2'], [0.1 + 0.2, '0.3'], [-0.25, '-0.25'], [1e-12, '0'], [123456.789, '123456.789'], [null, '']];
   for (const [v, want] of cases) assert.equal(fmtGeneral(v), want, String(v));
+});
+
+test('limits show at most four decimals, without trailing zeros', () => {
+  const cases = [
+    [6.7401471215, '6.7401'],
+    [0.00005, '0.0001'],     // half away from zero
+    [0.00004, '0'],
+    [-0.00004, '0'],          // never "-0"
+    [2.5, '2.5'],
+    [100, '100'],
+    [99999999, '99999999'],
+    [1.23456789e7, '12345678.9'],
+    [0.1 + 0.2, '0.3'],
+    [-1.23456, '-1.2346'],
+    [null, ''],
+    [undefined, ''],
+  ];
+  for (const [v, want] of cases) assert.equal(fmtLimit(v), want, String(v));
 });
 
 test('print form: thousands and negatives in parentheses', () => {

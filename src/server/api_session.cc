@@ -2,6 +2,8 @@
 // and back out.
 #include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/crypto.h"
@@ -227,6 +229,40 @@ std::string nameOf(const App& app, const std::string& path) {
   return app.folders && app.folders->Name ? app.folders->Name(path) : path;
 }
 
+struct Login {
+  std::string User, Password;
+};
+
+// The first login of the starter data carried in the program; none when there
+// is no starter data or it cannot be read.
+const std::optional<Login>& starterLogin() {
+  static const std::optional<Login> login = []() -> std::optional<Login> {
+    auto d = starterData(embedded::Starter());
+    if (!d || d->Settings.Password.empty() || store::isDigest(d->Settings.Password)) return std::nullopt;
+    return Login{d->Settings.LoginUser, d->Settings.Password};
+  }();
+  return login;
+}
+
+// The starter data's login while the data still has it: the login screen then
+// shows it as an example. Matching a digest is slow by design, so the answer
+// for one stored digest is kept (a changed password is a new digest).
+std::optional<Login> exampleLogin(const App& app) {
+  const std::optional<Login>& starter = starterLogin();
+  if (!app.d || app.loggedIn || !starter) return std::nullopt;
+  const model::Settings& s = app.d->Settings;
+  if (s.LoginUser != starter->User) return std::nullopt;
+  static std::mutex mu;
+  static std::string checked;
+  static bool same = false;
+  std::lock_guard lock(mu);
+  if (checked.empty() || checked != s.Password) {
+    same = store::passwordMatches(s.Password, starter->Password);
+    checked = s.Password;
+  }
+  return same ? starter : std::nullopt;
+}
+
 }  // namespace
 
 namespace {
@@ -298,6 +334,7 @@ struct SessionView {
   bool LoggedIn = false;
   std::string Name;
   bool Starter = false, ZarnFolder = false;
+  std::optional<Login> Example;  // the starter login, while it is unchanged and nobody is logged in
 };
 struct ZarnFolderView {
   std::string Name;
@@ -337,6 +374,11 @@ template <class F> void Fields(const SessionView& r, F&& f, Wire) {
   f("name", r.Name, kAlways);
   f("starter", r.Starter, kAlways);
   f("zarnFolder", r.ZarnFolder, kAlways);
+  f("example", r.Example, kOmitEmpty);
+}
+template <class F> void Fields(const Login& r, F&& f, Wire) {
+  f("user", r.User, kAlways);
+  f("password", r.Password, kAlways);
 }
 template <class F> void Fields(const ZarnFolderView& r, F&& f, Wire) {
   f("name", r.Name, kAlways);
@@ -379,6 +421,7 @@ Result<SessionView> session(App& app) {
   v.Name = welcomeName(app);
   v.Starter = !app.d && hasStarter(embedded::Starter());
   v.ZarnFolder = app.folders != nullptr;
+  v.Example = exampleLogin(app);
   return v;
 }
 

@@ -55,6 +55,33 @@ TEST_F(SessionTest, SessionBeforeAndAfterTheStarterData) {
   EXPECT_NE(file.find("pbkdf2-sha256$"), std::string::npos);
 }
 
+TEST_F(SessionTest, TheStarterLoginIsShownOnlyWhileItIsUnchanged) {
+  start();
+  EXPECT_FALSE(read("/api/session")["data"].contains("example")) << "no data yet";
+  ASSERT_EQ(call("/api/starter")["ok"], true);
+  const json example = {{"user", kUser}, {"password", kPassword}};
+  EXPECT_EQ(read("/api/session")["data"]["example"], example);
+  login();
+  EXPECT_FALSE(read("/api/session")["data"].contains("example")) << "logged in";
+  app_->loggedIn = false;
+  EXPECT_EQ(read("/api/session")["data"]["example"], example) << "logged out again";
+
+  ASSERT_EQ(call("/api/login/change", {{"user", kUser}, {"password", kPassword}})["ok"], true);
+  ASSERT_EQ(call("/api/login/password", {{"new", "mill-2024"}, {"confirm", "mill-2024"}})["ok"], true);
+  json s = read("/api/session");
+  EXPECT_FALSE(s["data"].contains("example")) << "the password was changed";
+  EXPECT_EQ(s.dump().find(kPassword), std::string::npos);
+  EXPECT_EQ(s.dump().find("mill-2024"), std::string::npos);
+
+  // Set back to the starter password, the example is true again.
+  ASSERT_EQ(call("/api/login/change", {{"user", kUser}, {"password", "mill-2024"}})["ok"], true);
+  ASSERT_EQ(call("/api/login/password", {{"new", kPassword}, {"confirm", kPassword}})["ok"], true);
+  EXPECT_EQ(read("/api/session")["data"]["example"], example);
+  // Another user name with the starter password is not the starter login.
+  app_->d->Settings.LoginUser = "miller";
+  EXPECT_FALSE(read("/api/session")["data"].contains("example")) << "the user name was changed";
+}
+
 TEST_F(SessionTest, LoginRefusalsAndChecks) {
   startWithStarter();
   struct Case {

@@ -25,10 +25,10 @@ const std::set<std::string> kNotBuiltYet = {
 };
 
 // The paths the page's modules call: the literal first argument of call(),
-// api() and callFeature(), up to a query string.
+// api(), callFeature() and callToEnd(), up to a query string.
 std::set<std::string> pageEndpoints() {
   std::set<std::string> out;
-  const std::regex call(R"(\b(call|api|callFeature)\(\s*'([a-z0-9/_-]+))");
+  const std::regex call(R"(\b(call|api|callFeature|callToEnd)\(\s*'([a-z0-9/_-]+))");
   for (const auto& e : fs::directory_iterator(fs::path(ZARN_SOURCE_DIR) / "ui" / "js")) {
     if (e.path().extension() != ".js") continue;
     std::ifstream in(e.path());

@@ -7,6 +7,9 @@ import { msgbox } from './dialogs.js';
 
 /** @type {() => boolean} */
 let plantChanged = () => false;
+// Set once the program has been closed on purpose (logout, quit): from then on
+// an unanswered request is what the user asked for, not a fault to report.
+let ended = false;
 
 /**
  * What happens when an answer says that another device changed the plant: the
@@ -38,7 +41,7 @@ const client = makeClient({
   fetch: (url, init) => fetch(url, init),
   token: tokenFrom(location.search),
   message: (text) => msgbox(text, ['OK'], 'info'),
-  error: (text) => msgbox(text, ['OK'], 'error'),
+  error: (text) => (ended ? Promise.resolve() : msgbox(text, ['OK'], 'error')),
   plantChanged: () => plantChanged(),
   work: () => shownWork,
   otherWork: () => {
@@ -47,10 +50,44 @@ const client = makeClient({
   },
 });
 
+/** True once the program was closed on purpose. */
+function hasEnded() {
+  return ended;
+}
+
 /** One API request; the answer's envelope. */
 const api = client.api;
 /** A request whose refusals and errors go to the message box; the data or undefined. */
 const call = client.call;
+
+/**
+ * A request that ends the program (logout, quit). From the moment it is sent
+ * the program counts as closed on purpose, so that its silence afterwards is
+ * not reported; a refusal is shown as `call` shows it, and the program counts
+ * as running again. Gives the data, or undefined after a refusal or when no
+ * answer came.
+ * @param {string} path
+ * @param {Object} body
+ * @returns {Promise<*>}
+ */
+async function callToEnd(path, body) {
+  ended = true;
+  let env;
+  try {
+    env = await api(path, body);
+  } catch (e) {
+    if (e instanceof ApiFailure && e.message !== NOT_RESPONDING) {
+      ended = false;
+      await msgbox('Something went wrong:\n' + e.message, ['OK'], 'error');
+    }
+    return undefined;
+  }
+  const r = readEnvelope(env);
+  if (r.kind === 'data') return r.data;
+  ended = false;
+  await msgbox(r.text, ['OK'], r.kind === 'message' ? 'info' : 'error');
+  return undefined;
+}
 
 /**
  * Says plainly that a part of ZARN is not in this version yet.
@@ -84,4 +121,4 @@ async function callFeature(path, body, what) {
   return undefined;
 }
 
-export { api, call, callFeature, notYet, onPlantChanged, showingWork };
+export { api, call, callFeature, callToEnd, notYet, onPlantChanged, hasEnded, showingWork };

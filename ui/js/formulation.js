@@ -6,7 +6,7 @@
 import { RESELECT } from './cells.js';
 import { call, showingWork } from './client.js';
 import { msgbox, openDialog } from './dialogs.js';
-import { $ } from './dom.js';
+import { $, $$ } from './dom.js';
 import { formulationPrint } from './fprint.js';
 import { printChoiceHtml } from './ftools_view.js';
 import { choiceDialogHtml, choiceRowsHtml, formulationParts, frameHtml } from './formulation_view.js';
@@ -14,7 +14,7 @@ import { openInfeasible } from './infeasible.js';
 import { fmtGeneral } from './numbers.js';
 import { printDocument } from './print.js';
 import { show } from './stage.js';
-import { catChips } from './widgets.js';
+import { catChips, fitRows } from './widgets.js';
 
 /** @type {[number, number]} */
 const size = [1791, 1180];
@@ -82,6 +82,7 @@ function paint() {
   /** @type {HTMLSelectElement} */ (at('[data-set="sort"]')).value = p.sort;
   /** @type {HTMLInputElement} */ (at('[data-set="rounding"]')).value = p.rounding;
   /** @type {HTMLInputElement} */ (at('[data-set="auto"]')).checked = p.auto;
+  $$('.tbl-wrap', el).forEach(fitRows);
 
   if (keep) {
     const [t, code, f] = keep.split('|');
@@ -207,9 +208,6 @@ async function choose(kind) {
   await new Promise((resolve) => {
     panel.addEventListener('click', (e) => {
       if (/** @type {HTMLElement} */ (e.target).closest('[data-close]')) resolve(undefined);
-    });
-    panel.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') resolve(undefined);
     });
   });
   close();
@@ -341,16 +339,6 @@ function askPrintChoice(last) {
       const act = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('[data-act]'))?.dataset.act;
       if (act === 'go') done(read());
       else if (act === 'cancel') done(null);
-    });
-    panel.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') {
-        e.preventDefault();
-        e.stopPropagation();
-        done(null);
-      } else if (e.key === 'Enter') {
-        e.preventDefault();
-        done(read());
-      }
     });
   });
 }

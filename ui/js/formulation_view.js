@@ -5,7 +5,7 @@
 import { toolsRowHtml } from './ftools_view.js';
 import { esc } from './html.js';
 import { icon } from './icons.js';
-import { fmt, fmtGeneral, fmtPrint } from './numbers.js';
+import { fmt, fmtGeneral, fmtLimit, fmtPrint } from './numbers.js';
 
 /**
  * @typedef {Object} FIng
@@ -127,7 +127,7 @@ function frameHtml() {
         <section class="card"><h3 class="card-title"><span class="bar"></span>QUALITY FACTORS</h3><div data-role="quality"></div></section>
         <section class="card"><h3 class="card-title"><span class="bar"></span>COST DRIVERS</h3><div class="drivers" data-role="drivers"></div></section>
         <div class="actions">
-          <button type="button" class="btn formulate" data-act="formulate">${icon('play', 26)} FORMULATE</button>
+          <button type="button" class="btn formulate" data-act="formulate" title="Formulate (F9)">${icon('play', 26)} FORMULATE<kbd class="key-hint" aria-hidden="true">F9</kbd></button>
           <div style="display:grid;grid-template-columns:1fr 1fr;gap:8px">
             <button type="button" class="btn ghost small" data-act="choose-ing">${icon('list', 18)} INGREDIENTS</button>
             <button type="button" class="btn ghost small" data-act="choose-nut">${icon('check', 18)} NUTRIENTS</button>
@@ -149,6 +149,9 @@ function frameHtml() {
     </div>`;
 }
 
+/** Characters that an entry cell of the tables shows at its normal width. */
+const CELL_CHARS = 5;
+
 /**
  * An entry cell of a table row.
  * @param {'ing'|'nut'} target
@@ -158,7 +161,14 @@ function frameHtml() {
  * @param {string} [cls]
  */
 function cellHtml(target, code, field, v, cls = '') {
-  return `<input class="cell ${cls}" data-target="${target}" data-code="${code}" data-field="${field}" value="${esc(fmtGeneral(v))}" spellcheck="false">`;
+  const text = fmtLimit(v);
+  const full = fmtGeneral(v);
+  // A number longer than the box widens it (the name column gives way), so
+  // that it is never cut; a rounded one tells its whole value in its tooltip.
+  const wide = text.length > CELL_CHARS ? ` style="width:calc(${text.length}ch + 16px)"` : '';
+  const tip = full !== text ? ` title="${esc(full)}"` : '';
+  return `<input class="cell ${cls}" data-target="${target}" data-code="${code}" data-field="${field}" value="${esc(text)}"` +
+    `${tip}${wide} spellcheck="false">`;
 }
 
 /**

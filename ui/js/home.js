@@ -2,7 +2,7 @@
 // database password box, the desktop shortcut and the logout. The HTML comes
 // from home_view.js; this module holds the events.
 
-import { call, callFeature, notYet } from './client.js';
+import { call, callFeature, callToEnd, notYet } from './client.js';
 import { ask, busy, msgbox, openDialog } from './dialogs.js';
 import { $, $$, h } from './dom.js';
 import { BAND } from './html.js';
@@ -33,7 +33,7 @@ async function render(el, params) {
   if (!d) return;
   el.innerHTML = homeHtml(d);
 
-  el.addEventListener('click', (e) => onClick(el, /** @type {HTMLElement} */ (e.target)));
+  el.addEventListener('click', (e) => onClick(el, /** @type {HTMLElement} */ (e.target), d));
   if (params.closeHint) closeHint(el);
   if (!notesShown && Array.isArray(d.notes) && d.notes.length) {
     notesShown = true;
@@ -41,14 +41,20 @@ async function render(el, params) {
   }
 }
 
-/** @param {HTMLElement} el @param {HTMLElement} t */
-async function onClick(el, t) {
+/**
+ * @param {HTMLElement} el
+ * @param {HTMLElement} t
+ * @param {import('./home_view.js').HomeData} d
+ */
+async function onClick(el, t, d) {
   const go = /** @type {?HTMLElement} */ (t.closest('[data-go]'))?.dataset.go;
   if (go) return goButton(el, go);
   const folder = /** @type {?HTMLElement} */ (t.closest('[data-folder]'))?.dataset.folder;
   if (folder) {
+    // The window opens at the folder in use, so that a neighbour is one step away.
     const p = await pickPath(folder === 'backup' ? 'BACKUP FOLDER' : 'FEED STORE FOLDER',
-      folder === 'backup' ? 'Logout writes a backup copy of the data here.' : 'Saved rations and analyses are kept here.', '', '', 'folders');
+      folder === 'backup' ? 'Logout writes a backup copy of the data here.' : 'Saved rations and analyses are kept here.',
+      (folder === 'backup' ? d.backup : d.feedStore) || '', '', 'folders');
     if (p && (await call('folder', { which: folder, path: p }))) show('home');
     return;
   }
@@ -128,9 +134,6 @@ async function dbPassword() {
     panel.addEventListener('click', (e) => {
       if (/** @type {HTMLElement} */ (e.target).closest('[data-act="cancel"]')) resolve(false);
     });
-    panel.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') resolve(false);
-    });
   });
   close();
   return /** @type {boolean} */ (ok);
@@ -209,7 +212,7 @@ async function logout() {
     if (!(await call('folder', { which: 'backup', path: p }))) return;
   }
   const done = busy('Logging out ...');
-  const r = await call('logout', { step: 'go', skipBackup });
+  const r = await callToEnd('logout', { step: 'go', skipBackup });
   done();
   if (!r) return;
   const stage = /** @type {HTMLElement} */ (document.querySelector('#stage .screen'));

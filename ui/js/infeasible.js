@@ -71,10 +71,24 @@ function openInfeasible(host) {
       const act = /** @type {?HTMLElement} */ (t.closest('[data-act]'))?.dataset.act;
       if (act === 'keep' || act === 'clear') finish(act);
     });
+    // The violations are a list for the keyboard: Enter or Space shows one's
+    // solutions, the arrows move to the one before or after and show it.
     panel.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') finish('keep');
+      const v = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('.viol'));
+      if (!v) return;
+      const step = e.key === 'ArrowDown' ? v.nextElementSibling : e.key === 'ArrowUp' ? v.previousElementSibling : null;
+      if (e.key === 'Enter' || e.key === ' ') {
+        e.preventDefault();
+        v.click();
+      } else if (step instanceof HTMLElement) {
+        e.preventDefault();
+        step.focus();
+        step.click();
+      }
     });
-    /** @type {HTMLElement} */ ($('.viol', panel))?.click();
+    const first = /** @type {?HTMLElement} */ ($('.viol', panel));
+    first?.focus();
+    first?.click();
   });
 }
 

@@ -4,7 +4,7 @@
 
 import { esc } from './html.js';
 import { icon } from './icons.js';
-import { fmt, fmtGeneral } from './numbers.js';
+import { fmt, fmtLimit } from './numbers.js';
 
 /**
  * @typedef {Object} Violation
@@ -59,7 +59,7 @@ import { fmt, fmtGeneral } from './numbers.js';
 const KIND = { min: 'below its minimum', max: 'above its maximum', ratio: 'ratio not met', total: 'total not 100 %' };
 // The same column widths for every table of the pane, so that they line up.
 const COLS = '<colgroup><col><col style="width:82px"><col style="width:64px"><col style="width:54px"><col style="width:54px">' +
-  '<col style="width:158px"><col style="width:86px"><col style="width:86px"><col style="width:92px"><col style="width:60px"></colgroup>';
+  '<col style="width:200px"><col style="width:86px"><col style="width:86px"><col style="width:92px"><col style="width:60px"></colgroup>';
 /** @type {Object<string, string>} */
 const FIX = { feasible: 'Feasible', meets: 'Meets nutrient', tied: 'Tied by ratios', nofix: 'Not the remedy', cannot: 'Cannot reach', nolimit: 'No limit' };
 
@@ -74,9 +74,9 @@ function windowHtml(violations, conflicts = []) {
   return `<div class="dialog-head"><span class="msg-icon error">${icon('warn', 28)}</span><div><h2>FORMULA IS NOT FEASIBLE</h2>
        <p class="sub">These values break their limits. Click a nutrient to see the solutions.</p></div></div>
        ${conflicts.length ? `<div class="conflicts" role="alert"><b>LIMITS THAT CONTRADICT EACH OTHER</b>${conflicts.map((c) => `<div>${esc(c)}</div>`).join('')}<div class="muted">Change one of these limits first: no ingredient can make up for them.</div></div>` : ''}
-       <div class="inf-grid"><div class="inf-list">${violations.map((v, i) => `<div class="viol" data-i="${i}">
+       <div class="inf-grid"><div class="inf-list">${violations.map((v, i) => `<div class="viol" data-i="${i}" tabindex="0">
          <div class="n"><span>${esc(v.name)}</span><span class="badge no">${esc(v.kind.toUpperCase())}</span></div>
-         <div class="d">${esc(v.text || KIND[v.kind] || '')} · limit ${fmtGeneral(v.limit)} · value ${fmt(v.value, 4)}</div></div>`).join('')}</div>
+         <div class="d">${esc(v.text || KIND[v.kind] || '')} · limit ${fmtLimit(v.limit)} · value ${fmt(v.value, 4)}</div></div>`).join('')}</div>
        <div class="sol-pane" data-role="sol"><p class="muted">Select a violated value on the left.</p></div></div>
        <div class="dialog-buttons"><button type="button" class="btn primary" data-act="keep">KEEP RESULT</button>
        <button type="button" class="btn ghost" data-act="clear">CLEAR RESULT</button></div>`;
@@ -110,7 +110,7 @@ function solutionsHtml(s, cur) {
     };
   }
   const unit = s.unit ? ' ' + esc(s.unit) : '';
-  const lines = [`<b>${esc(s.name)}</b> must ${s.more ? 'rise' : 'fall'} to <b>${fmtGeneral(s.target)}${unit}</b>` +
+  const lines = [`<b>${esc(s.name)}</b> must ${s.more ? 'rise' : 'fall'} to <b>${fmtLimit(s.target)}${unit}</b>` +
     (s.ratio ? ` (${esc(s.ratio)})` : '') + `; it stands at ${fmt(s.value, 4)}.`];
   if (s.reach !== undefined && s.reach !== null) {
     lines.push(`Best reachable with the other limits ${s.alone ? 'kept' : 'set aside'}: <b>${fmt(s.reach, 4)}</b>.`);
@@ -129,9 +129,9 @@ function solutionsHtml(s, cur) {
         const can = ['feasible', 'meets', 'tied'].includes(r.fix) && (r.lever === 'add' || (r.limit !== undefined && r.limit !== null));
         const lever = r.lever === 'add' ? 'Add' : r.lever === 'max' ? 'Raise max' : 'Lower min';
         return `<tr><td class="nm" title="${esc(r.name)}">${esc(r.name)}</td><td class="num">${fmt(r.content, 3)}</td>` +
-          `<td class="num">${fmt(r.ir, 3)}</td><td class="num">${fmtGeneral(r.min)}</td><td class="num">${fmtGeneral(r.max)}</td>` +
+          `<td class="num">${fmt(r.ir, 3)}</td><td class="num">${fmtLimit(r.min)}</td><td class="num">${fmtLimit(r.max)}</td>` +
           `<td>${lever} <span class="fix ${esc(r.fix)}">${esc(FIX[r.fix] || r.fix)}</span></td>` +
-          `<td class="num">${fmtGeneral(r.limit ?? r.need)}</td><td class="num">${fmt(r.newIR, 3)}</td><td class="num">${fmt(r.cost, 2)}</td>` +
+          `<td class="num">${fmtLimit(r.limit ?? r.need)}</td><td class="num">${fmt(r.newIR, 3)}</td><td class="num">${fmt(r.cost, 2)}</td>` +
           `<td>${can ? `<button type="button" class="btn ${r.fix === 'feasible' ? 'green' : 'ghost'}" data-apply="${i}">${r.lever === 'add' ? 'ADD' : 'SET'}</button>` : ''}</td></tr>`;
       }).join('')}</tbody></table>`;
   };

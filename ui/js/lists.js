@@ -80,8 +80,7 @@ async function openList(kind) {
     });
     panel.addEventListener('keydown', (e) => {
       const t = /** @type {HTMLElement} */ (e.target);
-      if (e.key === 'Escape') resolve(undefined);
-      else if (e.key === 'Enter' && t.dataset.role === 'slot-name') {
+      if (e.key === 'Enter' && t.dataset.role === 'slot-name') {
         e.preventDefault();
         act('rename', /** @type {HTMLInputElement} */ (t).value);
       }

@@ -37,6 +37,7 @@ async function render(el, params) {
         <button type="button" class="linkbtn" data-act="change">CHANGE PASSWORD?</button>
         <button type="button" class="linkbtn" data-act="forgot">Forgot Password?</button>
       </div>
+      ${s.example ? exampleHtml(s.example) : ''}
     </form></div>`;
 
   const user = /** @type {HTMLInputElement} */ ($('#lg-user', el));
@@ -70,12 +71,23 @@ async function render(el, params) {
     const act = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('[data-act]'))?.dataset.act;
     if (act === 'change') {
       const r = await call('login/change', creds());
-      if (r) await newPassword();
+      if (r && (await newPassword())) $('[data-role="example"]', el)?.remove();
     } else if (act === 'forgot') {
       await forgot();
     }
   });
   user.focus();
+}
+
+/**
+ * The starter data's login, shown while it is still the login of the data,
+ * with the advice to change it.
+ * @param {{user: string, password: string}} ex
+ */
+function exampleHtml(ex) {
+  return `<div class="example-login" data-role="example">${icon('key', 22)}<div>
+      Example login: user name <b>${esc(ex.user)}</b>, password <b>${esc(ex.password)}</b>.
+      <br>Anyone who opens ZARN can read it here: enter it above, then choose CHANGE PASSWORD? to set your own.</div></div>`;
 }
 
 /** FORGOT PASSWORD: the administrator password authorises a new password. */
@@ -98,15 +110,15 @@ async function forgot() {
     panel.addEventListener('click', (e) => {
       if (/** @type {HTMLElement} */ (e.target).closest('[data-act="cancel"]')) resolve(false);
     });
-    panel.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') resolve(false);
-    });
   });
   close();
-  if (ok) await newPassword();
+  if (ok && (await newPassword())) $('.login-card [data-role="example"]')?.remove();
 }
 
-/** SETTING NEW PASSWORD: PROCEED is enabled while both entries are equal; closing cancels. */
+/**
+ * SETTING NEW PASSWORD: PROCEED is enabled while both entries are equal; closing cancels.
+ * @returns {Promise<boolean>} true when the password was changed
+ */
 async function newPassword() {
   const { panel, close } = openDialog(
     `<div class="dialog-head"><span class="msg-icon info">${icon('lock', 26)}</span><h2>SETTING NEW PASSWORD</h2></div>
@@ -122,10 +134,10 @@ async function newPassword() {
   panel.addEventListener('input', sync);
   sync();
   a.focus();
-  await new Promise((resolve) => {
+  const changed = await new Promise((resolve) => {
     const cancel = async () => {
       await call('login/password', { cancel: true });
-      resolve(undefined);
+      resolve(false);
     };
     panel.addEventListener('submit', async (e) => {
       e.preventDefault();
@@ -133,16 +145,14 @@ async function newPassword() {
       const r = await call('login/password', { new: a.value, confirm: b.value });
       if (!r) return;
       if (r.message) await msgbox(r.message, ['OK'], 'info');
-      resolve(undefined);
+      resolve(true);
     });
     panel.addEventListener('click', (e) => {
       if (/** @type {HTMLElement} */ (e.target).closest('[data-act="cancel"]')) cancel();
     });
-    panel.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') cancel();
-    });
   });
   close();
+  return /** @type {boolean} */ (changed);
 }
 
 function closeRequested() {

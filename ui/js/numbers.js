@@ -62,15 +62,36 @@ function fmt(v, decimals = 4) {
 }
 
 /**
+ * A value rounded to at most `decimals` decimals, without trailing zeros; empty
+ * for an absent value.
+ * @param {number|null|undefined} v
+ * @param {number} decimals
+ * @returns {string}
+ */
+function fmtTrim(v, decimals) {
+  if (absent(v)) return '';
+  let text = fmt(v, decimals);
+  if (text.includes('.')) text = text.replace(/0+$/, '').replace(/\.$/, '');
+  return text === '-0' ? '0' : text;
+}
+
+/**
  * A value rounded to 10 decimals without trailing zeros; empty for an absent value.
  * @param {number|null|undefined} v
  * @returns {string}
  */
 function fmtGeneral(v) {
-  if (absent(v)) return '';
-  let text = fmt(v, 10);
-  if (text.includes('.')) text = text.replace(/0+$/, '').replace(/\.$/, '');
-  return text === '-0' ? '0' : text;
+  return fmtTrim(v, 10);
+}
+
+/**
+ * A limit or a rate as an entry shows it: at most 4 decimals, without trailing
+ * zeros (a limit worked out by the program, such as 6.7401471215, shows as 6.7401).
+ * @param {number|null|undefined} v
+ * @returns {string}
+ */
+function fmtLimit(v) {
+  return fmtTrim(v, 4);
 }
 
 /**
@@ -108,4 +129,4 @@ function shortenMiddle(text, max) {
   return chars.slice(0, head).join('') + '…' + chars.slice(chars.length - (keep - head)).join('');
 }
 
-export { parseTyped, roundHalfAway, fmt, fmtGeneral, fmtPrint, shortenMiddle };
+export { parseTyped, roundHalfAway, fmt, fmtTrim, fmtGeneral, fmtLimit, fmtPrint, shortenMiddle };

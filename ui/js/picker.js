@@ -99,6 +99,23 @@ function pickPath(title, subtitle, start, ext, mode) {
       if (row.dataset.dir === '1') load(join(row.dataset.name || ''));
       else finish(join(row.dataset.name || ''));
     });
+    // The list for the keyboard: the arrows move the selection, Enter opens a
+    // folder (as a double-click does).
+    list.addEventListener('keydown', (e) => {
+      const rows = $$('.picker-row', list);
+      const at = rows.findIndex((r) => r.classList.contains('sel'));
+      if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+        e.preventDefault();
+        const next = rows[Math.max(0, Math.min(rows.length - 1, at + (e.key === 'ArrowDown' ? 1 : -1)))];
+        if (!next) return;
+        rows.forEach((r) => r.classList.toggle('sel', r === next));
+        selected = { name: next.dataset.name || '', dir: next.dataset.dir === '1' };
+        next.scrollIntoView({ block: 'nearest' });
+      } else if (e.key === 'Enter' && selected?.dir) {
+        e.preventDefault();
+        load(join(selected.name));
+      }
+    });
     box.addEventListener('keydown', (e) => {
       if (e.key === 'Enter') {
         e.preventDefault();

@@ -257,9 +257,6 @@ async function printList() {
       if (a === 'cancel') resolve(0);
       if (a === 'print') resolve(Number(/** @type {?HTMLInputElement} */ ($('input:checked', panel))?.value || 1));
     });
-    panel.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') resolve(0);
-    });
   });
   close();
   if (!option) return;

@@ -200,9 +200,6 @@ async function copy() {
       if (a === 'cancel') resolve(0);
       if (a === 'copy') resolve(Number(/** @type {?HTMLInputElement} */ ($('input:checked', panel))?.value || 0));
     });
-    panel.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') resolve(0);
-    });
   });
   close();
   if (!to) return;

@@ -28,9 +28,6 @@ async function defaultReset() {
     panel.addEventListener('click', (e) => {
       if (/** @type {HTMLElement} */ (e.target).closest('[data-act="cancel"]')) resolve(false);
     });
-    panel.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') resolve(false);
-    });
   });
   const body = { password: pass.value, confirm: confirm.value };
   close();

@@ -3,7 +3,7 @@
 // elsewhere, the window's close request, quit, and the start of the page.
 
 import { installCells } from './cells.js';
-import { api, call, onPlantChanged } from './client.js';
+import { api, call, callToEnd, hasEnded, onPlantChanged } from './client.js';
 import { msgbox, setScale, toast } from './dialogs.js';
 import { $$, h } from './dom.js';
 import { esc } from './html.js';
@@ -123,6 +123,7 @@ async function show(name, params = {}) {
 // ---- ping and close request ----
 
 async function ping() {
+  if (hasEnded()) return;
   let env;
   try {
     env = await api('ping', {});
@@ -158,7 +159,7 @@ async function closeRequested() {
 
 /** Ends the program from the start screens. */
 async function quit() {
-  await call('quit', {});
+  await callToEnd('quit', {});
 }
 
 /**

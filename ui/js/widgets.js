@@ -1,5 +1,5 @@
-// Widgets shared by the screens: the list box, number formats and the print
-// category chips.
+// Widgets shared by the screens: the list box, number formats, the print
+// category chips and the fitting of table rows to their box.
 
 import { esc } from './html.js';
 import { fmt, fmtGeneral, fmtPrint, parseTyped, shortenMiddle } from './numbers.js';
@@ -120,4 +120,29 @@ function catChips(onChange, initial = []) {
   return el;
 }
 
-export { makeList, catChips, fmt, fmtGeneral, fmtPrint, parseTyped, shortenMiddle };
+/**
+ * Sizes the body rows of a table in a scrolling box so that the box shows whole
+ * rows: as many rows of about their own height as fit, stretched to fill the
+ * box between the heading and a total row, so that no row shows cut in half at
+ * the foot. The rows take their height from the table's --row-h. Does nothing
+ * while the table has no rows.
+ * @param {HTMLElement} box  the scrolling box around the table
+ */
+function fitRows(box) {
+  const table = box.querySelector('table');
+  const row = table?.tBodies[0]?.rows[0];
+  if (!table || !row || !box.offsetHeight) return;
+  table.style.removeProperty('--row-h');
+  // Heights in the stage's own pixels, which do not depend on its scale.
+  const k = box.getBoundingClientRect().height / box.offsetHeight;
+  /** @param {?HTMLElement} e */
+  const height = (e) => (e ? e.getBoundingClientRect().height / k : 0);
+  const room = box.clientHeight - height(table.tHead) - height(table.tFoot);
+  const natural = height(row);
+  if (!(room > 0 && natural > 0)) return;
+  const n = Math.max(1, Math.round(room / natural));
+  const cell = parseFloat(getComputedStyle(row.cells[0]).height);
+  table.style.setProperty('--row-h', `${(cell + room / n - natural).toFixed(3)}px`);
+}
+
+export { makeList, catChips, fitRows, fmt, fmtGeneral, fmtPrint, parseTyped, shortenMiddle };
