@@ -93,7 +93,7 @@ screenTest('bad input is refused in the message box', async ({ page }) => {
     { name: 'two decimal points', target: 'nut', code: 5, field: 'max', text: '1.2.3', want: 'Enter a numeric value.' },
     { name: 'a negative limit', target: 'nut', code: 5, field: 'min', text: '-1', want: 'Minimum and maximum limits must be zero or greater, or blank.' },
     { name: 'a rate too high', target: 'ing', code: ing.code, field: 'rate', text: '10000000001', want: 'This rate is outside the usual 0 to 10,000,000,000 range.' },
-    { name: 'letters as a weight', target: 'setup', code: null, field: 'batch', text: 'two tons', want: 'Enter a numeric value.' },
+    { name: 'letters as a weight', target: 'setup', code: null, field: 'batch', text: 'two tons', want: 'Batch weight must be a number greater than zero.' },
   ];
   for (const c of cases) {
     const loc = c.code === null ? page.locator(`input[data-target="setup"][data-field="${c.field}"]`) : cell(page, c.target, c.code, c.field);
