@@ -248,6 +248,32 @@ TEST_F(DbTest, CodesGrowTheListsByAtMostTwoRows) {
   EXPECT_EQ(nutRows(), 101u);
 }
 
+// Every change is saved: a fresh start from the data file finds it.
+TEST_F(DbTest, ChangesReachTheDataFile) {
+  ok("POST", "/api/db/ingredient", {{"action", "save"}, {"code", 48}, {"name", "Oats"}});
+  ok("POST", "/api/db/ingredient", {{"action", "category"}, {"code", 48}, {"name", "Liquid"}});
+  ok("POST", "/api/db/ingredient", {{"action", "eq"}, {"code", 48}, {"eq", 0}, {"on", true}});
+  ok("POST", "/api/db/eq-all", {{"on", true}});
+  ok("POST", "/api/db/nutrient", {{"action", "save"}, {"code", 30}, {"name", "Moisture"}, {"category", "Water"}});
+  ok("POST", "/api/db/sort", {{"list", "nut"}, {"mode", "Custom"}});
+  ok("POST", "/api/db/nutrient", {{"action", "move"}, {"code", 9}, {"dir", -1}});
+  notebook(48, 4, "87,5");
+  ok("POST", "/api/db/pellet", {{"code", 48}, {"field", "pcf"}, {"value", "4"}});
+  ok("POST", "/api/db/categories", {{"action", "cp"}, {"cat", "Minerals"}, {"on", true}});
+  const model::Data before = data();
+  EXPECT_EQ(before.Profiles[0].Values.find(48)->second.find(30)->second, 12.5);
+
+  Shutdown(*app_);
+  app_.reset();
+  start();
+  const model::Data& after = data();
+  EXPECT_EQ(after.Ingredients, before.Ingredients);
+  EXPECT_EQ(after.Nutrients, before.Nutrients);
+  EXPECT_EQ(after.NutCategories, before.NutCategories);
+  EXPECT_EQ(after.NutSort, "Custom");
+  EXPECT_EQ(after.Profiles, before.Profiles);
+}
+
 TEST_F(DbTest, EquationSwitches) {
   // A switch number outside 0 ... 8 answers nothing and saves nothing.
   const std::string before = dataBytes();
