@@ -33,13 +33,13 @@ constexpr char kNotNumber[] = "Please enter a number";
 // The highest code the screen may name.
 constexpr std::int64_t kMaxCode = 1'000'000;
 
-// How far past the end of its list a code may reach; the list grows to it.
+// How far past the end of its list a code that grows the list may reach.
 // The screen adds a row by typing into the blank row after the last named
-// one. The listing adds that row in memory only, so when the data is read
-// again from disk (another window saved it) the screen's blank row lies one
-// past the end, and a second one typed before the screen is drawn again
-// lies two past it. A code further out is no row the screen showed, and
-// growing the list to it would write that many blank rows into the data file.
+// one. The listing adds that row in memory only, so when the data file is
+// read again after a change on disk the screen's blank row lies one past the
+// end, and a second row typed before the screen is drawn again lies two past
+// it. A code further out is no row the screen showed, and growing the list to
+// it would write that many blank rows into the data file.
 constexpr std::int64_t kGrowth = 2;
 
 constexpr std::string_view kIngredientCategories[] = {"Macro", "Micro", "Liquid"};
@@ -443,8 +443,9 @@ Result<OverviewView> overview(App& app) {
 }
 
 Result<Json> values(App& app, const ValuesQuery& q) {
+  // Reading grows nothing, so any code up to the highest will do.
   const std::int64_t code = queryCode(q.Ing);
-  if (!ingredientCode(*app.d, code)) return Unexpected(MsgError(kSelectIngredient));
+  if (code < 1 || code > kMaxCode) return Unexpected(MsgError(kSelectIngredient));
   return valuesOf(*app.d, code);
 }
 

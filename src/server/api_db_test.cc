@@ -140,9 +140,9 @@ TEST_F(DbTest, ValuesOfAnIngredient) {
   EXPECT_EQ(maize["5"], 3090.0);
   EXPECT_FALSE(maize.contains("17"));
   EXPECT_EQ(ok("GET", "/api/db/values?ing=48"), json::object());
-  EXPECT_EQ(ok("GET", "/api/db/values?ing=202"), json::object()) << "two past the end of the list";
+  EXPECT_EQ(ok("GET", "/api/db/values?ing=1000000"), json::object()) << "reading grows no list";
 
-  for (const char* code : {"abc", "0", "-1", "", "1.5", "203", "999999", "1000001"})
+  for (const char* code : {"abc", "0", "-1", "", "1.5", "1000001"})
     EXPECT_EQ(refused("GET", std::string("/api/db/values?ing=") + code), "Please Select an Ingredient First") << code;
   EXPECT_EQ(ingRows(), 200u);
 }
