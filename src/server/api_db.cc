@@ -373,17 +373,18 @@ std::string sortMode(std::string_view mode) {
   return std::string(kSortModes[0]);
 }
 
+// The entry of code, or null.
 template <class T>
-std::optional<T> found(const model::Dict<T>& dict, std::int64_t code) {
+const T* entry(const model::Dict<T>& dict, std::int64_t code) {
   auto it = dict.find(code);
-  if (it == dict.end()) return std::nullopt;
-  return it->second;
+  return it == dict.end() ? nullptr : &it->second;
 }
 
 // The active profile's value of nutrient nut for ingredient ing.
 Number valueOf(const model::Data& d, std::int64_t ing, std::int64_t nut) {
-  auto row = found(model::ActiveValues(d), ing);
-  return row ? found(*row, nut) : std::nullopt;
+  const model::Dict<double>* row = entry(model::ActiveValues(d), ing);
+  const double* v = row ? entry(*row, nut) : nullptr;
+  return v ? Number(*v) : std::nullopt;
 }
 
 model::Ingredient& ingredient(model::Data& d, std::int64_t code) {
@@ -406,7 +407,7 @@ std::vector<CategoryView> categories(const model::Data& d) {
 // The active profile's row of an ingredient: nutrient code (as text) to value.
 Json valuesOf(const model::Data& d, std::int64_t ing) {
   Json out = Json::object();
-  if (auto row = found(model::ActiveValues(d), ing))
+  if (const model::Dict<double>* row = entry(model::ActiveValues(d), ing))
     for (const auto& [nut, v] : *row) out[std::to_string(nut)] = v;
   return out;
 }
@@ -596,7 +597,7 @@ ProfilePrintView profilePrint(model::Data& d, ProfilePrintView out) {
   const model::PriceList* inUse = model::ListInUse(d);
   for (std::int64_t code : model::NamedIngredientOrder(d)) {
     IngRow row{.Code = code, .Name = trimmed(model::NamedIngredient(d, code)->Name)};
-    if (inUse) row.Cost = found(inUse->Prices, code);
+    if (const double* price = inUse ? entry(inUse->Prices, code) : nullptr) row.Cost = *price;
     for (const PrintVal& n : out.Nutrients) row.Values.push_back(valueOf(d, code, n.Code));
     out.Rows.push_back(std::move(row));
   }
