@@ -205,14 +205,7 @@ TEST_F(DbTest, IngredientRefusals) {
       {{{"action", "rename"}, {"code", 1}, {"name", "x"}}, "unknown action"},
       {{{"code", 1}, {"name", "x"}}, "unknown action"},
   };
-  for (const Case& c : cases) {
-    json env = call("POST", "/api/db/ingredient", c.body);
-    EXPECT_EQ(env["ok"], false) << c.body.dump();
-    EXPECT_EQ(env.value("message", env.value("error", std::string())), c.want) << c.body.dump();
-  }
-  for (const Case& c : cases)
-    if (c.want.starts_with("Please") || c.want == "unknown action")
-      refusedUnsaved("POST", "/api/db/ingredient", c.body);
+  for (const Case& c : cases) EXPECT_EQ(refusedUnsaved("POST", "/api/db/ingredient", c.body), c.want) << c.body.dump();
   EXPECT_EQ(ingRows(), 200u) << "no refusal grows the list";
   EXPECT_EQ(ing(1).Name, "Maize");
 }
