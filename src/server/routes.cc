@@ -1,5 +1,6 @@
 // The route table: the route lists of the screen APIs joined.
 #include "server/api_data.h"
+#include "server/api_db.h"
 #include "server/api_files.h"
 #include "server/api_formulation.h"
 #include "server/api_frame.h"
@@ -19,7 +20,7 @@ namespace zarn::server {
 std::vector<Route> routeTable() {
   std::vector<Route> all;
   for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes, ToolRoutes,
-                    PriceRoutes, PlantRoutes, ModelRoutes, RatioRoutes, SelectionRoutes, DataRoutes})
+                    PriceRoutes, PlantRoutes, ModelRoutes, RatioRoutes, SelectionRoutes, DataRoutes, DbRoutes})
     for (Route& r : list()) all.push_back(std::move(r));
   return all;
 }
