@@ -153,5 +153,18 @@ TEST_F(ProfileBookTest, RefusalsChangeNothing) {
   EXPECT_EQ(refused("POST", "/api/db/import/sheets", {{"path", " "}}), "Please Select an Excel File First");
 }
 
+TEST_F(ProfileBookTest, NoCopyNoImport) {
+  workbook("feed.xlsx", {{{2, 2}, Text("DM")}, {{2, 3}, Text("ME")}, {{2, 4}, Text("CP")}, {{3, 1}, Text("Corn")}});
+  const model::Data kept = data();
+  // A data file that cannot be read cannot be copied.
+  fs::remove(dataPath());
+  fs::create_directory(dataPath());
+  std::string got = refused("POST", "/api/db/import", importBody("feed.xlsx", "go"));
+  EXPECT_TRUE(got.starts_with("The current data could not be backed up, so nothing was imported (")) << got;
+  EXPECT_TRUE(got.ends_with(").")) << got;
+  EXPECT_EQ(data(), kept);
+  fs::remove(dataPath());
+}
+
 }  // namespace
 }  // namespace zarn::server
