@@ -516,12 +516,41 @@ TEST(ProfileImport, WorkbookOfASpreadsheetProgram) {
             (model::Dict<double>{{4, 88}, {5, 3350}, {6, 8.5}, {7, 0.02}, {18, 0.26}, {19, 0.18}}));
 }
 
+// The package with its sheet's recorded size raised to 2 GiB in both of its
+// headers: a part that would unpack to far more than a workbook may.
+std::string bomb(std::string zip) {
+  const std::string name = "xl/worksheets/sheet1.xml";
+  auto u16 = [&zip](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(zip[at])) |
+           static_cast<std::size_t>(static_cast<unsigned char>(zip[at + 1])) << 8;
+  };
+  auto setSize = [&zip](std::size_t at) {
+    const unsigned char size[4] = {0xff, 0xff, 0xff, 0x7f};
+    for (int i = 0; i < 4; ++i) zip[at + static_cast<std::size_t>(i)] = static_cast<char>(size[i]);
+  };
+  int patched = 0;
+  for (std::size_t at = 0; at + 46 < zip.size(); ++at) {
+    if (zip.compare(at, 4, "PK\x03\x04") == 0 && zip.compare(at + 30, name.size(), name) == 0 &&
+        u16(at + 26) == name.size()) {
+      setSize(at + 22);
+      ++patched;
+    } else if (zip.compare(at, 4, "PK\x01\x02") == 0 && zip.compare(at + 46, name.size(), name) == 0 &&
+               u16(at + 28) == name.size()) {
+      setSize(at + 24);
+      ++patched;
+    }
+  }
+  EXPECT_EQ(patched, 2);
+  return zip;
+}
+
 TEST(ReadProfile, Refusals) {
   Folder store;
   auto file = ExportProfile(sample(), store.str(), {2024, 3, 5, 9, 0, 0});
   ASSERT_TRUE(file);
   const std::string good = fs::path(*file).filename().string();
   std::ofstream(store / "damaged.xlsx") << "PK\x03\x04 this is not a workbook";
+  std::ofstream(store / "hostile.xlsx", std::ios::binary) << bomb(readText(*file));
   fs::create_directories(store / "sub");
   fs::copy_file(*file, store / "sub" / "inner.xlsx");
   struct Case {
@@ -538,6 +567,7 @@ TEST(ReadProfile, Refusals) {
       {{good, "PROFILE", "C6:CV6", "B7:B1048577"}, "Ingredients Range is not a range of cells (eg: B8:B50)"},
       {{"missing.xlsx", "PROFILE", "C6:CV6", "B7:B206"}, "The file could not be opened: "},
       {{"damaged.xlsx", "PROFILE", "C6:CV6", "B7:B206"}, "The file could not be opened: "},
+      {{"hostile.xlsx", "PROFILE", "C6:CV6", "B7:B206"}, "The file could not be opened: zip: "},
       {{"sub/inner.xlsx", "PROFILE", "C6:CV6", "B7:B206"}, "The file could not be opened: "},
       {{"../" + fs::path(store.str()).filename().string() + "/" + good, "PROFILE", "C6:CV6", "B7:B206"},
        "The file could not be opened: "},
