@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "base/path.h"
@@ -31,13 +32,19 @@ constexpr std::int64_t kFirstOtherCode = 7;
 
 bool hasText(std::string_view s) { return !model::Blank(s); }
 
+using Cell = std::pair<std::uint64_t, xlsx::Value>;
+
+// The cells of the sheet whose keys lie in [from, to).
+std::span<const Cell> cellsBetween(const xlsx::Sheet& s, std::uint64_t from, std::uint64_t to) {
+  auto byKey = [](const Cell& cell, std::uint64_t k) { return cell.first < k; };
+  auto first = std::lower_bound(s.cells.begin(), s.cells.end(), from, byKey);
+  auto last = std::lower_bound(first, s.cells.end(), to, byKey);
+  return {first, last};
+}
+
 // The cells of row r from column c1 to c2, in column order.
-std::pair<const std::pair<std::uint64_t, xlsx::Value>*, const std::pair<std::uint64_t, xlsx::Value>*> rowCells(
-    const xlsx::Sheet& s, std::int64_t r, std::int64_t c1, std::int64_t c2) {
-  auto byKey = [](const std::pair<std::uint64_t, xlsx::Value>& cell, std::uint64_t k) { return cell.first < k; };
-  auto first = std::lower_bound(s.cells.begin(), s.cells.end(), cellKey(r, c1), byKey);
-  auto last = std::lower_bound(first, s.cells.end(), cellKey(r, c2 + 1), byKey);
-  return {s.cells.data() + (first - s.cells.begin()), s.cells.data() + (last - s.cells.begin())};
+std::span<const Cell> rowCells(const xlsx::Sheet& s, std::int64_t r, std::int64_t c1, std::int64_t c2) {
+  return cellsBetween(s, cellKey(r, c1), cellKey(r, c2 + 1));
 }
 
 std::int64_t rowOf(std::uint64_t key) { return static_cast<std::int64_t>(key >> 16); }
@@ -50,10 +57,9 @@ std::int64_t colOf(std::uint64_t key) { return static_cast<std::int64_t>(key & 0
 std::vector<std::string> ingredientNames(const xlsx::Sheet& s, xlsx::CellRange ing) {
   std::map<std::int64_t, std::string> at;  // position from 1 → name
   if (ing.r1 == ing.r2 && ing.c2 > ing.c1) {
-    auto [first, last] = rowCells(s, ing.r1, ing.c1, ing.c2);
-    for (auto* cell = first; cell != last; ++cell) {
-      std::string name(model::Trim(xlsx::Text(cell->second)));
-      if (!name.empty()) at[colOf(cell->first) - ing.c1 + 1] = std::move(name);
+    for (const auto& [key, v] : rowCells(s, ing.r1, ing.c1, ing.c2)) {
+      std::string name(model::Trim(xlsx::Text(v)));
+      if (!name.empty()) at[colOf(key) - ing.c1 + 1] = std::move(name);
     }
   } else {
     for (const auto& [key, v] : s.cells) {
@@ -82,13 +88,10 @@ struct Column {
 // every other column of the range is an ordinary column without a name.
 std::map<std::int64_t, Column> headerColumns(const xlsx::Sheet& s, std::int64_t r, std::int64_t c1, std::int64_t c2) {
   std::map<std::int64_t, Column> cols;
-  auto [first, last] = rowCells(s, r, c1, c2);
-  for (auto* cell = first; cell != last; ++cell) cols[colOf(cell->first)].header = xlsx::Text(cell->second);
+  for (const auto& [key, v] : rowCells(s, r, c1, c2)) cols[colOf(key)].header = xlsx::Text(v);
   if (r > 1) {
-    auto [above, end] = rowCells(s, r - 1, c1, c2);
-    for (auto* cell = above; cell != end; ++cell)
-      if (cell->second.kind == xlsx::Kind::kText && cell->second.Str == kAminoMark)
-        cols[colOf(cell->first)].amino = true;
+    for (const auto& [key, v] : rowCells(s, r - 1, c1, c2))
+      if (v.kind == xlsx::Kind::kText && v.Str == kAminoMark) cols[colOf(key)].amino = true;
   }
   return cols;
 }
@@ -274,13 +277,10 @@ Result<ProfileImport> ProfileFromSheet(const xlsx::Sheet& s, xlsx::CellRange nut
     named[c] = code;
   }
   const auto count = static_cast<std::int64_t>(out.Names.size());
-  auto byKey = [](const std::pair<std::uint64_t, xlsx::Value>& cell, std::uint64_t k) { return cell.first < k; };
-  auto first = std::lower_bound(s.cells.begin(), s.cells.end(), cellKey(r + 1, 0), byKey);
-  auto last = std::lower_bound(first, s.cells.end(), cellKey(r + count + 1, 0), byKey);
-  for (auto cell = first; cell != last; ++cell) {
-    auto it = named.find(colOf(cell->first));
+  for (const auto& [key, v] : cellsBetween(s, cellKey(r + 1, 0), cellKey(r + count + 1, 0))) {
+    auto it = named.find(colOf(key));
     if (it == named.end()) continue;
-    if (auto x = xlsx::Float(cell->second)) out.Values[rowOf(cell->first) - r][it->second] = *x;
+    if (auto x = xlsx::Float(v)) out.Values[rowOf(key) - r][it->second] = *x;
   }
   out.Values.Create();
   return out;
