@@ -7,6 +7,7 @@
 #include "server/api_models.h"
 #include "server/api_plants.h"
 #include "server/api_prices.h"
+#include "server/api_profiles.h"
 #include "server/api_ratios.h"
 #include "server/api_saving.h"
 #include "server/api_selection.h"
@@ -20,7 +21,8 @@ namespace zarn::server {
 std::vector<Route> routeTable() {
   std::vector<Route> all;
   for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes, ToolRoutes,
-                    PriceRoutes, PlantRoutes, ModelRoutes, RatioRoutes, SelectionRoutes, DataRoutes, DbRoutes})
+                    PriceRoutes, PlantRoutes, ModelRoutes, RatioRoutes, SelectionRoutes, DataRoutes, DbRoutes,
+                    ProfileBookRoutes})
     for (Route& r : list()) all.push_back(std::move(r));
   return all;
 }
