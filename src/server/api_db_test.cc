@@ -475,7 +475,8 @@ TEST_F(DbTest, NotebookEquations) {
       {17, "Moisture"}, {30, "NFE"},           {31, "Gly Eq"}, {32, "DEB"},    {33, "DCAB"}, {34, "NE"},
       {35, "Phytate"},  {36, "D. Gly+D. Ser"}, {37, "D. Gly"}, {38, "D. Ser"}, {39, "S"},    {40, "Phytin P"}};
   for (const auto& [code, name] : names) nameNutrient(code, name);
-  for (const json& e : ok("GET", "/api/db")["equations"]) EXPECT_EQ(e["found"], true) << e["nutrient"];
+  const json overview = ok("GET", "/api/db");
+  for (const json& e : overview["equations"]) EXPECT_EQ(e["found"], true) << e["nutrient"];
 
   ok("POST", "/api/db/ingredient", {{"action", "save"}, {"code", 48}, {"name", "Test Mix"}});
   const std::vector<std::pair<int, double>> inputs = {{4, 90},   {6, 20},   {7, 5},    {8, 4},    {9, 6},
