@@ -176,12 +176,18 @@ Result<std::string> ExportProfile(const model::Data& d, const std::string& folde
 
 namespace {
 
-// The workbook named path in the Feed Store, opened; the messages of
-// ProfileSheets.
+// The workbook at a full path (chosen with the file window: reading the
+// user's own workbook is the point, and the reader's limits hold for any
+// file), or named path in the Feed Store; the messages of ProfileSheets.
 Result<xlsx::Workbook> openProfileBook(const std::string& feedStore, std::string_view path) {
+  std::string_view name = model::Trim(path);
+  if (FsPath(std::string(name)).is_absolute()) {
+    auto wb = xlsx::Open(std::string(name));
+    if (!wb) return Unexpected(MsgError(kNotOpened + wb.error().Text));
+    return wb;
+  }
   auto folder = ProfileFolder(feedStore);
   if (!folder) return Unexpected(folder.error());
-  std::string_view name = model::Trim(path);
   auto file = StoreFile(*folder, name);
   if (!file)
     return Unexpected(MsgError(std::string(kNotOpened) + "\"" + std::string(name) +

@@ -60,10 +60,12 @@ xlsx::BookSheet ProfileSheet(const model::Data& d, std::string_view time);
 [[nodiscard]] Result<std::string> ExportProfile(const model::Data& d, const std::string& folder,
                                                 const platform::LocalTime& now);
 
-// The sheet names, in workbook order, of the workbook named path in the Feed
-// Store folder feedStore. Messages: "Please Select an Excel File First" for a
-// blank path, the messages of ProfileFolder, and "The file could not be
-// opened: …" for a name with folder parts or a workbook that does not open.
+// The sheet names, in workbook order, of the workbook at path: a full path
+// (any folder; the Feed Store is then not needed), or the name of a file in
+// the Feed Store folder feedStore. Messages: "Please Select an Excel File
+// First" for a blank path, the messages of ProfileFolder for a name, and "The
+// file could not be opened: …" for a relative path with folder parts or a
+// workbook that does not open.
 [[nodiscard]] Result<std::vector<std::string>> ProfileSheets(const std::string& feedStore, std::string_view path);
 
 // Reads a profile as ProfileSheets opens its workbook. Refusals are messages,

@@ -572,7 +572,6 @@ TEST(ReadProfile, Refusals) {
       {{"../" + fs::path(store.str()).filename().string() + "/" + good, "PROFILE", "C6:CV6", "B7:B206"},
        "The file could not be opened: "},
       {{"..", "PROFILE", "C6:CV6", "B7:B206"}, "The file could not be opened: "},
-      {{*file, "PROFILE", "C6:CV6", "B7:B206"}, "The file could not be opened: "},  // a full path
       {{good, "Profile", "C6:CV6", "B7:B206"}, "Please Select an Worksheet First"},
       {{good, "PROFILE", "C5:CV5", "B7:B206"}, "There is no DM in Your Profile, Please Rename Dry Matter to DM First"},
   };
@@ -585,6 +584,16 @@ TEST(ReadProfile, Refusals) {
       EXPECT_GT(p.error().Text.size(), c.want.size()) << c.src.Path;
     }
   }
+  // A full path is read wherever the workbook lies, without a Feed Store.
+  const fs::path elsewhere =
+      fs::path(store.str()).parent_path() / (fs::path(store.str()).filename().string() + " elsewhere.xlsx");
+  fs::copy_file(*file, elsewhere, fs::copy_options::overwrite_existing);
+  EXPECT_TRUE(ReadProfile(store.str(), {*file, "PROFILE", "C6:CV6", "B7:B206"}));
+  auto away = ReadProfile("", {elsewhere.string(), "PROFILE", "C6:CV6", "B7:B206"});
+  EXPECT_TRUE(away) << away.error().Text;
+  EXPECT_EQ(ProfileSheets("", elsewhere.string()).value_or(std::vector<std::string>{}),
+            std::vector<std::string>{"PROFILE"});
+  fs::remove(elsewhere);
   // Lower case and blanks around the ranges are fine.
   EXPECT_TRUE(ReadProfile(store.str(), {" " + good + " ", " PROFILE ", " c6:cv6 ", " b7:b206 "}));
   EXPECT_EQ(ReadProfile("", {good, "PROFILE", "C6:CV6", "B7:B206"}).error().Text,
