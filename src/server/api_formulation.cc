@@ -586,13 +586,13 @@ std::optional<std::string> ambiguousComma(std::string_view text) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   if (whole.empty() || !digits(whole) || part.size() != 3 || !digits(part)) return std::nullopt;
-  const std::string thousands = std::string(t.substr(0, comma)) + std::string(part);
   auto decimal = typed(t);
   if (!decimal || !*decimal) return std::nullopt;
-  return "\"" + std::string(t) + "\" can be read as " + formula::LimitText(std::strtod(thousands.c_str(), nullptr)) +
-         " or as " + formula::LimitText(**decimal) +
-         ". Please type it without the comma: " + formula::LimitText(std::strtod(thousands.c_str(), nullptr)) +
-         ", or " + std::string(t.substr(0, comma)) + "." + std::string(part) + " with a point.";
+  const std::string head(t.substr(0, comma));
+  const std::string thousands = formula::LimitText(std::strtod((head + std::string(part)).c_str(), nullptr));
+  return "\"" + std::string(t) + "\" can be read as " + thousands + " or as " + formula::LimitText(**decimal) +
+         ". Please type it without the comma: " + thousands + ", or " + head + "." + std::string(part) +
+         " with a point.";
 }
 
 FormView formViewOf(App& app, const Work& w) {
