@@ -1,0 +1,224 @@
+// The database screen as HTML text: the ingredient and nutrient lists, the value
+// grid of the active profile (ingredients down, nutrients across), the notebook
+// equations, and the reading of a block pasted from a spreadsheet program.
+// No DOM access, so that it runs under node --test.
+
+import { bandHtml, esc } from './html.js';
+import { icon } from './icons.js';
+import { fmtGeneral } from './numbers.js';
+
+/**
+ * @typedef {Object} DbIngredient
+ * @property {number} code
+ * @property {string} name
+ * @property {string} category
+ * @property {boolean[]} eq
+ * @property {?number} pqf
+ * @property {?number} pcf
+ * @property {?number} af
+ */
+
+/**
+ * @typedef {Object} DbNutrient
+ * @property {number} code
+ * @property {string} name
+ * @property {string} unit
+ * @property {string} category
+ * @property {string} sub
+ * @property {boolean} cp
+ */
+
+/**
+ * @typedef {Object} DbEquation
+ * @property {string} nutrient
+ * @property {string} involved
+ * @property {string} equation
+ * @property {boolean} found
+ */
+
+/**
+ * @typedef {Object} DbOverview
+ * @property {string} profile
+ * @property {string} ingSort
+ * @property {string} nutSort
+ * @property {DbIngredient[]} ingredients
+ * @property {DbNutrient[]} nutrients
+ * @property {DbEquation[]} equations
+ * @property {string[]} ingCats
+ * @property {{name: string, cp: boolean, subs: {name: string, cp: boolean}[]}[]} nutCats
+ */
+
+/** @typedef {Object<string, number>} ValueRow  nutrient code (as text) to value */
+
+/** The orders the lists can be shown in. */
+const SORTS = ['Codes', 'Alphabetically', 'Custom'];
+
+/** The parts of the screen, by tab. */
+const TABS = [['values', 'VALUES'], ['ing', 'INGREDIENTS'], ['nut', 'NUTRIENTS'], ['eq', 'EQUATIONS']];
+
+/** @param {{name: string}} x */
+function named(x) {
+  return String(x.name ?? '').trim() !== '';
+}
+
+/** @param {string} tab */
+function databaseBandHtml(tab) {
+  const tabs = TABS.map(([k, label]) =>
+    `<button type="button" class="chip${k === tab ? ' on' : ''}" data-tab="${k}">${label}</button>`).join('');
+  return bandHtml(
+    '<div><h1>DATABASE</h1><div class="sub">Ingredients, nutrients and the values of the active profile</div></div>',
+    `<span class="db-tabs">${tabs}</span><button type="button" class="btn on-navy" data-act="close">${icon('home', 22)} HOME</button>`);
+}
+
+/**
+ * A choice of sort order for one list.
+ * @param {'ing'|'nut'} list
+ * @param {string} mode
+ */
+function sortHtml(list, mode) {
+  return `<label class="db-sort">ORDER <select data-sort="${list}">${SORTS.map((m) =>
+    `<option${m === mode ? ' selected' : ''}>${m}</option>`).join('')}</select></label>`;
+}
+
+/**
+ * The ingredient list: every row the program sends (the blank last one is where a
+ * new ingredient is typed), its name and category to edit.
+ * @param {DbIngredient[]} rows
+ * @param {string[]} cats
+ * @param {string} sort
+ */
+function ingredientsHtml(rows, cats, sort) {
+  const custom = sort === 'Custom';
+  const body = rows.map((g) => {
+    const opts = ['', ...cats].map((c) => `<option${c === g.category ? ' selected' : ''}>${esc(c)}</option>`).join('');
+    const moves = custom && named(g)
+      ? `<button type="button" class="btn ghost small" data-move="-1" title="Up">▲</button><button type="button" class="btn ghost small" data-move="1" title="Down">▼</button>`
+      : '';
+    return `<tr data-code="${g.code}"><td class="num">${g.code}</td>` +
+      `<td><input type="text" data-field="name" maxlength="80" value="${esc(g.name)}"></td>` +
+      `<td><select data-field="category">${opts}</select></td><td class="db-moves">${moves}</td></tr>`;
+  }).join('');
+  return `<div class="db-tools">${sortHtml('ing', sort)}</div><div class="db-scroll"><table class="grid db-list" data-list="ing">` +
+    `<thead><tr><th>CODE</th><th>INGREDIENT</th><th>CATEGORY</th><th></th></tr></thead><tbody>${body}</tbody></table></div>`;
+}
+
+/**
+ * The nutrient list: name, unit and category of every row.
+ * @param {DbNutrient[]} rows
+ * @param {DbOverview['nutCats']} cats
+ * @param {string} sort
+ */
+function nutrientsHtml(rows, cats, sort) {
+  const custom = sort === 'Custom';
+  const body = rows.map((n) => {
+    const opts = ['', ...cats.map((c) => c.name)].map((c) => `<option${c === n.category ? ' selected' : ''}>${esc(c)}</option>`).join('');
+    const subs = (cats.find((c) => c.name === n.category)?.subs || []).map((s) => s.name);
+    const subOpts = ['', ...subs].map((c) => `<option${c === n.sub ? ' selected' : ''}>${esc(c)}</option>`).join('');
+    const moves = custom && named(n)
+      ? `<button type="button" class="btn ghost small" data-move="-1" title="Up">▲</button><button type="button" class="btn ghost small" data-move="1" title="Down">▼</button>`
+      : '';
+    return `<tr data-code="${n.code}"><td class="num">${n.code}</td>` +
+      `<td><input type="text" data-field="name" value="${esc(n.name)}"></td>` +
+      `<td><input type="text" data-field="unit" class="db-unit" value="${esc(n.unit)}"></td>` +
+      `<td><select data-field="category">${opts}</select></td><td><select data-field="sub">${subOpts}</select></td>` +
+      `<td class="db-cp">${n.cp ? 'CP' : ''}</td><td class="db-moves">${moves}</td></tr>`;
+  }).join('');
+  return `<div class="db-tools">${sortHtml('nut', sort)}</div><div class="db-scroll"><table class="grid db-list" data-list="nut">` +
+    `<thead><tr><th>CODE</th><th>NUTRIENT</th><th>UNIT</th><th>CATEGORY</th><th>SUB CATEGORY</th><th title="Changes with CP">CP</th><th></th></tr></thead>` +
+    `<tbody>${body}</tbody></table></div>`;
+}
+
+/**
+ * The text of a value in a grid cell: as stored, no rounding; none is blank.
+ * @param {number|undefined|null} v
+ */
+function cellText(v) {
+  return v === undefined || v === null ? '' : fmtGeneral(v);
+}
+
+/**
+ * The value grid of the active profile, drawn once: one row per named ingredient,
+ * one column per named nutrient. Cells carry their row and column index so that
+ * the screen finds a neighbour without measuring anything.
+ * @param {DbIngredient[]} ings  named ingredients, in list order
+ * @param {DbNutrient[]} nuts    named nutrients, in list order
+ * @param {Map<number, ValueRow>} values  ingredient code to its row
+ */
+function gridHtml(ings, nuts, values) {
+  const head = nuts.map((n, c) =>
+    `<th data-c="${c}" title="${esc(n.name)}${n.unit ? ' (' + esc(n.unit) + ')' : ''}">${esc(n.name)}</th>`).join('');
+  const body = ings.map((g, r) => {
+    const row = values.get(g.code) || {};
+    const cells = nuts.map((n, c) =>
+      `<td><input type="text" class="plain cell" data-r="${r}" data-c="${c}" value="${esc(cellText(row[String(n.code)]))}"></td>`).join('');
+    return `<tr data-code="${g.code}"><th class="db-ing" title="${esc(g.name)}">${esc(g.name)}</th>${cells}</tr>`;
+  }).join('');
+  return `<table class="grid db-values"><thead><tr><th class="db-corner">INGREDIENT</th>${head}</tr></thead><tbody>${body}</tbody></table>`;
+}
+
+/**
+ * The notebook equations, each with the nutrient it writes (marked when the
+ * database has no nutrient of that name), and the ingredients' switches.
+ * @param {DbEquation[]} eqs
+ * @param {DbIngredient[]} ings  named ingredients
+ */
+function equationsHtml(eqs, ings) {
+  const rows = eqs.map((e, i) =>
+    `<tr class="${e.found ? '' : 'missing'}"><td class="num">${i + 1}</td><td>${esc(e.nutrient)}</td><td>${esc(e.involved)}</td>` +
+    `<td>${esc(e.equation)}</td><td>${e.found ? '' : 'no such nutrient'}</td></tr>`).join('');
+  const head = eqs.map((e, i) => `<th title="${esc(e.equation)}">${i + 1}</th>`).join('');
+  const sw = ings.map((g) => `<tr data-code="${g.code}"><th class="db-ing">${esc(g.name)}</th>${eqs.map((_, i) =>
+    `<td class="ctr"><input type="checkbox" data-eq="${i}"${g.eq?.[i] ? ' checked' : ''}></td>`).join('')}</tr>`).join('');
+  return `<table class="grid db-eqs"><thead><tr><th>#</th><th>NUTRIENT</th><th>INVOLVED</th><th>EQUATION</th><th></th></tr></thead><tbody>${rows}</tbody></table>` +
+    `<div class="db-tools"><button type="button" class="btn ghost small" data-act="eq-all-on">ALL ON</button>` +
+    `<button type="button" class="btn ghost small" data-act="eq-all-off">ALL OFF</button></div>` +
+    `<div class="db-scroll"><table class="grid db-switches"><thead><tr><th>INGREDIENT</th>${head}</tr></thead><tbody>${sw}</tbody></table></div>`;
+}
+
+/**
+ * The questions the notebook asks before a value is saved, one per prompt.
+ * @param {{dm: boolean, ee: boolean, cp: boolean}} prompts
+ * @param {string} ingredient
+ * @returns {{key: 'yesDM'|'yesEE'|'yesCP', text: string}[]}
+ */
+function notebookQuestions(prompts, ingredient) {
+  /** @type {{key: 'yesDM'|'yesEE'|'yesCP', text: string}[]} */
+  const out = [];
+  if (prompts.dm) out.push({ key: 'yesDM', text: `Update the entire profile of ${ingredient} to the new DM?` });
+  if (prompts.ee) out.push({ key: 'yesEE', text: `Update the ME value of ${ingredient} to the new EE?` });
+  if (prompts.cp) out.push({ key: 'yesCP', text: `Update the amino-acid profile of ${ingredient} to the new CP?` });
+  return out;
+}
+
+/**
+ * A block copied from a spreadsheet program: rows by newline, cells by tab. The
+ * line break after the last row is no row of its own.
+ * @param {string} text
+ * @returns {string[][]}
+ */
+function parseBlock(text) {
+  const lines = String(text).replace(/\r\n?/g, '\n').split('\n');
+  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+  return lines.map((l) => l.split('\t').map((c) => c.trim()));
+}
+
+/**
+ * The cells a block lands on from the cell (r, c), clipped to the grid.
+ * @param {string[][]} block
+ * @param {number} r
+ * @param {number} c
+ * @param {number} rows
+ * @param {number} cols
+ * @returns {{r: number, c: number, text: string}[]}
+ */
+function spreadBlock(block, r, c, rows, cols) {
+  const out = [];
+  for (let i = 0; i < block.length && r + i < rows; i++)
+    for (let j = 0; j < block[i].length && c + j < cols; j++) out.push({ r: r + i, c: c + j, text: block[i][j] });
+  return out;
+}
+
+export {
+  SORTS, named, databaseBandHtml, ingredientsHtml, nutrientsHtml, cellText, gridHtml, equationsHtml,
+  notebookQuestions, parseBlock, spreadBlock,
+};
