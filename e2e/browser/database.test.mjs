@@ -1,0 +1,136 @@
+// The database screen: unlocked from Home with the password, a value of the
+// grid typed by keyboard reaches the next formulation, and a block copied from a
+// spreadsheet program pastes over the cells from the chosen one.
+import assert from 'node:assert/strict';
+import { before } from 'node:test';
+import {
+  PASSWORD, answerBox, apiCall, atHome, num, openNewFormulation, prepare, screenTest, screenshotPrefix, tableRows, waitText,
+} from './harness.mjs';
+
+screenshotPrefix('database');
+
+before(() => prepare({ login: true }));
+
+/** From Home, the Database button and its password box, then the value grid. */
+async function openDatabase(page) {
+  await atHome(page);
+  await page.getByRole('button', { name: 'Database', exact: true }).click();
+  const dialog = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: 'DATABASE PASSWORD' }) });
+  await dialog.waitFor();
+  await page.keyboard.type(PASSWORD);
+  await page.keyboard.press('Enter');
+  await dialog.waitFor({ state: 'detached' });
+  await page.getByRole('heading', { name: 'DATABASE' }).waitFor();
+  await page.locator('table.db-values').waitFor();
+}
+
+/** The grid cell of an ingredient (by name) and a nutrient (by name). */
+async function gridCell(page, ingredient, nutrient) {
+  const place = await page.evaluate(([ing, nut]) => {
+    const heads = Array.from(document.querySelectorAll('table.db-values thead th')).map((th) => th.textContent.trim());
+    const rows = Array.from(document.querySelectorAll('table.db-values tbody th.db-ing')).map((th) => th.textContent.trim());
+    return { r: rows.indexOf(ing), c: heads.indexOf(nut) - 1 };
+  }, [ingredient, nutrient]);
+  assert.ok(place.r >= 0 && place.c >= 0, `no cell for ${ingredient} × ${nutrient}`);
+  return { ...place, box: page.locator(`table.db-values input[data-r="${place.r}"][data-c="${place.c}"]`) };
+}
+
+/** The stored value of one ingredient and nutrient, as the program has it. */
+async function stored(ing, nut) {
+  const r = await apiCall('db/values?ing=' + ing);
+  assert.equal(r.ok, true);
+  return r.data[String(nut)];
+}
+
+/** Formulates Broiler Starter as new and gives its ration. */
+async function formulate(page) {
+  await openNewFormulation(page, 'Broiler Starter');
+  await page.getByRole('button', { name: 'FORMULATE' }).click();
+  await waitText(page.locator('.status-bar'), 'Formulation completed.');
+  const ings = (await tableRows(page, 'RATION INGREDIENTS')).map((r) => ({ code: Number(r.Code), name: r.Ingredient, ir: num(r['IR %']) ?? 0 }));
+  const nuts = (await tableRows(page, 'RATION NUTRITION')).map((r) => ({ code: Number(r.Code), name: r.Nutrient, value: num(r.Value) }));
+  return { ings, nuts };
+}
+
+let used = /** @type {?{code: number, name: string, ir: number}} */ (null);
+let first = /** @type {?{ings: any[], nuts: any[]}} */ (null);
+
+screenTest('a formulation before the database is changed', async ({ page }) => {
+  first = await formulate(page);
+  used = [...first.ings].sort((a, b) => b.ir - a.ir)[0];
+  assert.ok(used && used.ir > 1, 'the ration uses no ingredient');
+});
+
+screenTest('a value typed into the grid is saved and changes the ration', async ({ page }) => {
+  assert.ok(used && first, 'needs the formulation of the test before');
+  await openDatabase(page);
+  await waitText(page.locator('.card-title'), 'VALUES');
+  // The CP of the ingredient the ration uses most.
+  const cp = 6;
+  const old = await stored(used.code, cp);
+  const cell = await gridCell(page, used.name, 'CP');
+  assert.equal(num(await cell.box.inputValue()), old);
+  const now = Math.round((old || 1) * 3 * 100) / 100;
+  await cell.box.click();
+  await page.keyboard.type(String(now).replace('.', ','));
+  await page.keyboard.press('Enter');
+  // A change of CP asks whether the amino acids follow; they stay as they are.
+  await answerBox(page, 'No');
+  // Enter moved down one row.
+  const below = page.locator(`table.db-values input[data-r="${cell.r + 1}"][data-c="${cell.c}"]`);
+  if (await below.count()) assert.equal(await below.evaluate((b) => b === document.activeElement), true, 'Enter did not move down');
+  await waitText(page.locator('.pl-hint').last(), 'Type a value');
+  for (let i = 0; i < 50 && (await stored(used.code, cp)) !== now; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(await stored(used.code, cp), now);
+  assert.equal(num(await cell.box.inputValue()), now);
+
+  // Escape brings back the value before the edit, and nothing is saved.
+  await cell.box.click();
+  await page.keyboard.type('77');
+  await page.keyboard.press('Escape');
+  assert.equal(num(await cell.box.inputValue()), now);
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await stored(used.code, cp), now);
+
+  await page.getByRole('button', { name: 'HOME' }).click();
+  const after = await formulate(page);
+  const cpBefore = first.nuts.find((n) => n.code === cp)?.value;
+  const cpAfter = after.nuts.find((n) => n.code === cp)?.value;
+  const irs = (r) => JSON.stringify(r.ings.map((i) => [i.code, i.ir]));
+  assert.ok(irs(after) !== irs(first) || cpAfter !== cpBefore, 'the ration did not change');
+  const main = after.ings.find((i) => i.code === used?.code);
+  assert.ok(main, 'the ingredient left the formula');
+});
+
+screenTest('a block of 2 × 2 copied from a spreadsheet pastes from the chosen cell', async ({ page }) => {
+  await openDatabase(page);
+  const start = page.locator('table.db-values input[data-r="1"][data-c="4"]');
+  const codes = await page.evaluate(() => {
+    const ings = Array.from(document.querySelectorAll('table.db-values tbody tr')).slice(1, 3).map((tr) => Number(tr.getAttribute('data-code')));
+    return { ings };
+  });
+  const nutCodes = (await apiCall('db')).data.nutrients.filter((n) => n.name.trim()).slice(4, 6).map((n) => n.code);
+  await start.click();
+  await start.evaluate((el) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '1,5\t2.25\r\n3\t4\r\n');
+    el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  const want = [[1.5, 2.25], [3, 4]];
+  for (let i = 0; i < 2; i++)
+    for (let j = 0; j < 2; j++) {
+      const box = page.locator(`table.db-values input[data-r="${1 + i}"][data-c="${4 + j}"]`);
+      for (let k = 0; k < 50 && num(await box.inputValue()) !== want[i][j]; k++) await new Promise((r) => setTimeout(r, 100));
+      assert.equal(num(await box.inputValue()), want[i][j], `cell ${i},${j}`);
+    }
+  // CF and Ash: columns that ask no follow-up question.
+  for (let i = 0; i < 2; i++)
+    for (let j = 0; j < 2; j++) {
+      let v;
+      for (let k = 0; k < 50 && (v = await stored(codes.ings[i], nutCodes[j])) !== want[i][j]; k++) await new Promise((r) => setTimeout(r, 100));
+      assert.equal(v, want[i][j], `stored ${i},${j}`);
+    }
+  // The cells around the block kept their values.
+  const outside = page.locator('table.db-values input[data-r="3"][data-c="4"]');
+  assert.equal(num(await outside.inputValue()) ?? undefined, await stored((await page.locator('table.db-values tbody tr').nth(3).getAttribute('data-code')), nutCodes[0]));
+});
