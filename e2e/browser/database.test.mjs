@@ -11,6 +11,9 @@ screenshotPrefix('database');
 
 before(() => prepare({ login: true }));
 
+/** @type {{size: [number, number]}} */
+const AT = { size: [1366, 768] };
+
 /** From Home, the Database button and its password box, then the value grid. */
 async function openDatabase(page) {
   await atHome(page);
@@ -59,7 +62,7 @@ screenTest('a formulation before the database is changed', async ({ page }) => {
   first = await formulate(page);
   used = [...first.ings].sort((a, b) => b.ir - a.ir)[0];
   assert.ok(used && used.ir > 1, 'the ration uses no ingredient');
-});
+}, AT);
 
 screenTest('a value typed into the grid is saved and changes the ration', async ({ page }) => {
   assert.ok(used && first, 'needs the formulation of the test before');
@@ -100,7 +103,7 @@ screenTest('a value typed into the grid is saved and changes the ration', async 
   assert.ok(irs(after) !== irs(first) || cpAfter !== cpBefore, 'the ration did not change');
   const main = after.ings.find((i) => i.code === used?.code);
   assert.ok(main, 'the ingredient left the formula');
-});
+}, AT);
 
 screenTest('a block of 2 × 2 copied from a spreadsheet pastes from the chosen cell', async ({ page }) => {
   await openDatabase(page);
@@ -133,4 +136,4 @@ screenTest('a block of 2 × 2 copied from a spreadsheet pastes from the chosen c
   // The cells around the block kept their values.
   const outside = page.locator('table.db-values input[data-r="3"][data-c="4"]');
   assert.equal(num(await outside.inputValue()) ?? undefined, await stored((await page.locator('table.db-values tbody tr').nth(3).getAttribute('data-code')), nutCodes[0]));
-});
+}, AT);

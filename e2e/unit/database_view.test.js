@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  cellText, equationsHtml, gridHtml, ingredientsHtml, notebookQuestions, nutrientsHtml, parseBlock, spreadBlock,
+  cellText, equationsHtml, gridHtml, ingredientsHtml, notebookQuestions, nutrientsHtml, parseBlock, pelletHtml, spreadBlock,
 } from '../../ui/js/database_view.js';
 
 /** @param {number} code @param {string} name @param {Partial<import('../../ui/js/database_view.js').DbIngredient>} [more] */
@@ -117,4 +117,13 @@ test('a block spreads from the chosen cell and is cut at the grid\'s edges', () 
   for (const [name, r, c, rows, cols, want] of cases)
     assert.deepEqual(spreadBlock(block, r, c, rows, cols).map((p) => [p.r, p.c, p.text]), want, name);
   assert.deepEqual(spreadBlock([['1'], ['2', '3']], 0, 0, 5, 5).map((p) => [p.r, p.c, p.text]), [[0, 0, '1'], [1, 0, '2'], [1, 1, '3']]);
+});
+
+test('the pellet factors of each ingredient, a missing one blank', () => {
+  const html = pelletHtml([ing(1, 'Maize', { pqf: 4.5, pcf: null, af: 0 }), ing(2, 'Soy & oil')]);
+  const [maize, soy] = html.split('<tr data-code=').slice(1);
+  const values = (row) => [...row.matchAll(/data-pellet="(\w+)" value="([^"]*)"/g)].map((m) => [m[1], m[2]]);
+  assert.deepEqual(values(maize), [['pqf', '4.5'], ['pcf', ''], ['af', '0']]);
+  assert.deepEqual(values(soy), [['pqf', ''], ['pcf', ''], ['af', '']]);
+  assert.match(soy, /Soy &amp; oil/);
 });

@@ -9,7 +9,7 @@ import { ask } from './dialogs.js';
 import { $, $$ } from './dom.js';
 import { BAND } from './html.js';
 import {
-  databaseBandHtml, equationsHtml, gridHtml, ingredientsHtml, named, notebookQuestions, nutrientsHtml, parseBlock, spreadBlock,
+  databaseBandHtml, equationsHtml, pelletHtml, gridHtml, ingredientsHtml, named, notebookQuestions, nutrientsHtml, parseBlock, spreadBlock,
   cellText,
 } from './database_view.js';
 import { show } from './stage.js';
@@ -86,6 +86,10 @@ async function paint() {
     title.textContent = 'NUTRIENTS';
     part.innerHTML = nutrientsHtml(d.nutrients, d.nutCats, d.nutSort);
     hint.textContent = 'Type a name into the blank last row to add a nutrient.';
+  } else if (s.tab === 'pellet') {
+    title.textContent = 'PELLET FACTORS';
+    part.innerHTML = pelletHtml(s.ings);
+    hint.textContent = 'Factors from 0 to 10; a blank cell has no factor.';
   } else if (s.tab === 'eq') {
     title.textContent = 'NOTEBOOK EQUATIONS';
     part.innerHTML = equationsHtml(d.equations, s.ings);
@@ -296,6 +300,10 @@ async function onChange(e) {
   const tr = /** @type {?HTMLElement} */ (t.closest('tr[data-code]'));
   if (!tr) return;
   const code = Number(tr.dataset.code);
+  if (t.dataset.pellet) {
+    if ((await call('db/pellet', { code, field: t.dataset.pellet, value: t.value })) === undefined) await reload();
+    return;
+  }
   if (t.dataset.eq !== undefined) {
     await call('db/ingredient', { action: 'eq', code, eq: Number(t.dataset.eq), on: t.checked });
     return;

@@ -54,7 +54,7 @@ import { fmtGeneral } from './numbers.js';
 const SORTS = ['Codes', 'Alphabetically', 'Custom'];
 
 /** The parts of the screen, by tab. */
-const TABS = [['values', 'VALUES'], ['ing', 'INGREDIENTS'], ['nut', 'NUTRIENTS'], ['eq', 'EQUATIONS']];
+const TABS = [['values', 'VALUES'], ['ing', 'INGREDIENTS'], ['nut', 'NUTRIENTS'], ['eq', 'EQUATIONS'], ['pellet', 'PELLET FACTORS']];
 
 /** @param {{name: string}} x */
 function named(x) {
@@ -175,6 +175,20 @@ function equationsHtml(eqs, ings) {
     `<div class="db-scroll"><table class="grid db-switches"><thead><tr><th>INGREDIENT</th>${head}</tr></thead><tbody>${sw}</tbody></table></div>`;
 }
 
+/** The pellet factors, by field. */
+const PELLET = [['pqf', 'PELLET QUALITY'], ['pcf', 'PRESS CAPACITY'], ['af', 'ABRASIVENESS']];
+
+/**
+ * The pellet factors of the named ingredients, each a cell to type in (0 to 10).
+ * @param {DbIngredient[]} ings
+ */
+function pelletHtml(ings) {
+  const rows = ings.map((g) => `<tr data-code="${g.code}"><td class="num">${g.code}</td><th class="db-ing">${esc(g.name)}</th>${PELLET.map(([f]) =>
+    `<td><input type="text" class="cell" data-pellet="${f}" value="${esc(cellText(g[/** @type {'pqf'|'pcf'|'af'} */ (f)]))}"></td>`).join('')}</tr>`).join('');
+  return `<div class="db-scroll"><table class="grid db-pellet"><thead><tr><th>CODE</th><th>INGREDIENT</th>${PELLET.map(([, l]) =>
+    `<th>${l}</th>`).join('')}</tr></thead><tbody>${rows}</tbody></table></div>`;
+}
+
 /**
  * The questions the notebook asks before a value is saved, one per prompt.
  * @param {{dm: boolean, ee: boolean, cp: boolean}} prompts
@@ -219,6 +233,6 @@ function spreadBlock(block, r, c, rows, cols) {
 }
 
 export {
-  SORTS, named, databaseBandHtml, ingredientsHtml, nutrientsHtml, cellText, gridHtml, equationsHtml,
+  SORTS, named, databaseBandHtml, pelletHtml, ingredientsHtml, nutrientsHtml, cellText, gridHtml, equationsHtml,
   notebookQuestions, parseBlock, spreadBlock,
 };
