@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  cellText, equationsHtml, gridHtml, ingredientsHtml, notebookQuestions, nutrientsHtml, parseBlock, pelletHtml, spreadBlock,
+  cellText, equationsHtml, gridHtml, ingredientsHtml, notebookQuestions, nutrientsHtml, parseBlock, pelletHtml, spreadBlock, importSummary, workbookHtml,
 } from '../../ui/js/database_view.js';
 
 /** @param {number} code @param {string} name @param {Partial<import('../../ui/js/database_view.js').DbIngredient>} [more] */
@@ -126,4 +126,30 @@ test('the pellet factors of each ingredient, a missing one blank', () => {
   assert.deepEqual(values(maize), [['pqf', '4.5'], ['pcf', ''], ['af', '0']]);
   assert.deepEqual(values(soy), [['pqf', ''], ['pcf', ''], ['af', '']]);
   assert.match(soy, /Soy &amp; oil/);
+});
+
+test('the summary of a profile import: before it, and after it with the copy of the data', () => {
+  const read = { ingredients: 120, nutrients: 60, aminoAcids: 18, profile: 'Standard' };
+  const cases = [
+    [read, [/120 ingredients and 60 nutrients \(18 amino acids\)/, /profile Standard/], /copy/],
+    [{ ...read, backup: '/data/ZARN Data before profile import 1.json' }, [/^Imported 120 ingredients/, /kept in \/data\/ZARN Data before profile import 1\.json$/], /holds/],
+  ];
+  for (const [r, want, not] of cases) {
+    const t = importSummary(r);
+    for (const w of want) assert.match(t, w);
+    assert.doesNotMatch(t, not);
+  }
+});
+
+test('the workbook part shows the export\'s file, the chosen workbook, its sheets and the ranges as typed', () => {
+  const b = { exported: '/fs/PROFILE 01.xlsx', path: '/x/<a>.xlsx', sheets: ['PROFILE', 'Old'], sheet: 'Old', nutRange: 'C6:CV6', ingRange: 'B7:B206', summary: '' };
+  const html = workbookHtml(b, 'Standard');
+  assert.match(html, /Written to \/fs\/PROFILE 01\.xlsx/);
+  assert.match(html, /\/x\/&lt;a&gt;\.xlsx/);
+  assert.match(html, /<option>PROFILE<\/option><option selected>Old<\/option>/);
+  assert.match(html, /data-book="nutRange" placeholder="C7:AC7" value="C6:CV6"/);
+  assert.match(html, /data-book="ingRange" placeholder="B8:B50" value="B7:B206"/);
+  const none = workbookHtml({ ...b, exported: '', path: '' }, 'Standard');
+  assert.doesNotMatch(none, /Written to/);
+  assert.match(none, /none chosen/);
 });

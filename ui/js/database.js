@@ -6,10 +6,11 @@
 
 import { call } from './client.js';
 import { ask } from './dialogs.js';
+import { pickPath } from './picker.js';
 import { $, $$ } from './dom.js';
 import { BAND } from './html.js';
 import {
-  databaseBandHtml, equationsHtml, pelletHtml, gridHtml, ingredientsHtml, named, notebookQuestions, nutrientsHtml, parseBlock, spreadBlock,
+  databaseBandHtml, equationsHtml, pelletHtml, importSummary, workbookHtml, gridHtml, ingredientsHtml, named, notebookQuestions, nutrientsHtml, parseBlock, spreadBlock,
   cellText,
 } from './database_view.js';
 import { show } from './stage.js';
@@ -33,6 +34,7 @@ const band = BAND;
  * @property {Map<number, ValueRow>} values
  * @property {boolean} editing        F2 pressed: the arrows move inside the cell
  * @property {Promise<void>} queue    saves run one after the other
+ * @property {import('./database_view.js').BookState} book
  */
 
 /** @type {?DbState} */
@@ -43,7 +45,8 @@ async function render(el, params) {
   /** @type {?DbOverview} */
   const data = await call('db');
   if (!data) return void show('home');
-  state = { el, data, tab: params.tab || 'values', ings: [], nuts: [], values: new Map(), editing: false, queue: Promise.resolve() };
+  state = { el, data, tab: params.tab || 'values', ings: [], nuts: [], values: new Map(), editing: false, queue: Promise.resolve(),
+    book: { exported: '', path: '', sheets: [], sheet: '', nutRange: '', ingRange: '', summary: '' } };
   el.innerHTML = databaseBandHtml(state.tab) +
     `<div class="db-body"><section class="card tbl-card"><h3 class="card-title"><span class="bar"></span>
       <span data-role="title"></span></h3><div class="db-part" data-role="part"></div>
@@ -90,6 +93,10 @@ async function paint() {
     title.textContent = 'PELLET FACTORS';
     part.innerHTML = pelletHtml(s.ings);
     hint.textContent = 'Factors from 0 to 10; a blank cell has no factor.';
+  } else if (s.tab === 'book') {
+    title.textContent = `PROFILE WORKBOOKS · ${d.profile}`;
+    part.innerHTML = workbookHtml(s.book, d.profile);
+    hint.textContent = 'Import takes the row of nutrient names and the range of ingredient names of a sheet.';
   } else if (s.tab === 'eq') {
     title.textContent = 'NOTEBOOK EQUATIONS';
     part.innerHTML = equationsHtml(d.equations, s.ings);
@@ -282,9 +289,63 @@ async function onClick(e) {
     await s.queue;
     state = null;
     show('home');
-  } else if (a === 'eq-all-on' || a === 'eq-all-off') {
+  } else if (a === 'export') {
+    const r = await call('db/export', {});
+    if (r && state === s) {
+      s.book.exported = r.file;
+      await paint();
+    }
+  } else if (a === 'choose') await chooseBook();
+  else if (a === 'check' || a === 'import') await importBook(a === 'import' ? 'go' : 'check');
+  else if (a === 'eq-all-on' || a === 'eq-all-off') {
     if ((await call('db/eq-all', { on: a === 'eq-all-on' })) !== undefined) await reload();
   }
+}
+
+/** The workbook to import, chosen in the file window, and its sheets. */
+async function chooseBook() {
+  const s = state;
+  if (!s) return;
+  const start = s.book.path ? s.book.path.replace(/[\\/][^\\/]*$/, '') : '';
+  const p = await pickPath('PROFILE WORKBOOK', 'The workbook to take the profile from.', start, '.xlsx', 'files');
+  if (!p || state !== s) return;
+  const r = await call('db/import/sheets', { path: p });
+  if (!r || state !== s) return;
+  Object.assign(s.book, { path: p, sheets: r.sheets, sheet: r.sheets[0] || '', summary: '' });
+  await paint();
+}
+
+/** Reads what the user typed into the import form. */
+function readBook() {
+  const s = state;
+  if (!s) return;
+  for (const x of $$('[data-book]', s.el)) {
+    const box = /** @type {HTMLInputElement} */ (x);
+    const k = /** @type {'sheet'|'nutRange'|'ingRange'} */ (box.dataset.book);
+    s.book[k] = box.value;
+  }
+}
+
+/** The check of the import, or the import itself after the user agreed. @param {'check'|'go'} step */
+async function importBook(step) {
+  const s = state;
+  if (!s) return;
+  readBook();
+  const b = s.book;
+  const body = { path: b.path, sheet: b.sheet, nutRange: b.nutRange, ingRange: b.ingRange };
+  if (step === 'go') {
+    const c = await call('db/import', { ...body, step: 'check' });
+    if (!c || state !== s) return;
+    if ((await ask(importSummary(c) + '\n\nImport now?', 'PROFILE IMPORT')) !== 'Yes') return;
+  }
+  const r = await call('db/import', { ...body, step });
+  if (!r || state !== s) return;
+  b.summary = importSummary(r);
+  if (step === 'go') {
+    const data = await call('db');
+    if (data && state === s) s.data = data;
+  }
+  await paint();
 }
 
 /** @param {Event} e */

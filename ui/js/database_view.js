@@ -54,7 +54,7 @@ import { fmtGeneral } from './numbers.js';
 const SORTS = ['Codes', 'Alphabetically', 'Custom'];
 
 /** The parts of the screen, by tab. */
-const TABS = [['values', 'VALUES'], ['ing', 'INGREDIENTS'], ['nut', 'NUTRIENTS'], ['eq', 'EQUATIONS'], ['pellet', 'PELLET FACTORS']];
+const TABS = [['values', 'VALUES'], ['ing', 'INGREDIENTS'], ['nut', 'NUTRIENTS'], ['eq', 'EQUATIONS'], ['pellet', 'PELLET FACTORS'], ['book', 'WORKBOOKS']];
 
 /** @param {{name: string}} x */
 function named(x) {
@@ -190,6 +190,51 @@ function pelletHtml(ings) {
 }
 
 /**
+ * @typedef {Object} BookState  the profile workbook part as the user filled it in
+ * @property {string} exported   the file of the last export
+ * @property {string} path       the workbook to import
+ * @property {string[]} sheets   its sheets
+ * @property {string} sheet
+ * @property {string} nutRange
+ * @property {string} ingRange
+ * @property {string} summary    what the check or the import answered
+ */
+
+/**
+ * The summary of a profile read from a workbook, and after the import where
+ * the copy of the data was kept.
+ * @param {{ingredients: number, nutrients: number, aminoAcids: number, profile: string, backup?: string}} r
+ */
+function importSummary(r) {
+  const read = `${r.ingredients} ingredients and ${r.nutrients} nutrients (${r.aminoAcids} amino acids)`;
+  return r.backup
+    ? `Imported ${read} into the profile ${r.profile}. A copy of the data before the import is kept in ${r.backup}`
+    : `The sheet holds ${read}. Import replaces the names and the values of the profile ${r.profile}.`;
+}
+
+/**
+ * Export and import of profile workbooks.
+ * @param {BookState} b
+ * @param {string} profile
+ */
+function workbookHtml(b, profile) {
+  const sheets = b.sheets.map((x) => `<option${x === b.sheet ? ' selected' : ''}>${esc(x)}</option>`).join('');
+  return `<div class="db-book"><section class="db-book-part"><h4>EXPORT</h4>
+    <p>Writes the values of the profile ${esc(profile)} into a new workbook in the Feed Store folder.</p>
+    <button type="button" class="btn primary" data-act="export">EXPORT PROFILE</button>
+    <p class="db-file" data-role="exported">${b.exported ? 'Written to ' + esc(b.exported) : ''}</p></section>
+    <section class="db-book-part"><h4>IMPORT</h4>
+    <div class="db-form"><label>WORKBOOK</label><div class="db-path"><span data-role="path">${esc(b.path) || 'none chosen'}</span>
+      <button type="button" class="btn ghost small" data-act="choose">CHOOSE…</button></div>
+    <label for="db-sheet">SHEET</label><select id="db-sheet" data-book="sheet">${sheets}</select>
+    <label for="db-nut-range">NUTRIENT ROW</label><input id="db-nut-range" type="text" data-book="nutRange" placeholder="C7:AC7" value="${esc(b.nutRange)}">
+    <label for="db-ing-range">INGREDIENTS</label><input id="db-ing-range" type="text" data-book="ingRange" placeholder="B8:B50" value="${esc(b.ingRange)}"></div>
+    <div class="db-tools"><button type="button" class="btn ghost" data-act="check">CHECK</button>
+      <button type="button" class="btn primary" data-act="import">IMPORT</button></div>
+    <p class="db-file" data-role="summary">${esc(b.summary)}</p></section></div>`;
+}
+
+/**
  * The questions the notebook asks before a value is saved, one per prompt.
  * @param {{dm: boolean, ee: boolean, cp: boolean}} prompts
  * @param {string} ingredient
@@ -233,6 +278,6 @@ function spreadBlock(block, r, c, rows, cols) {
 }
 
 export {
-  SORTS, named, databaseBandHtml, pelletHtml, ingredientsHtml, nutrientsHtml, cellText, gridHtml, equationsHtml,
+  SORTS, named, databaseBandHtml, pelletHtml, importSummary, workbookHtml, ingredientsHtml, nutrientsHtml, cellText, gridHtml, equationsHtml,
   notebookQuestions, parseBlock, spreadBlock,
 };
