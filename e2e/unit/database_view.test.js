@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  cellText, equationsHtml, gridHtml, ingredientsHtml, notebookQuestions, nutrientsHtml, parseBlock, pelletHtml, spreadBlock, importSummary, workbookHtml,
+  cellText, equationsHtml, gridHtml, ingredientsHtml, notebookQuestions, nutrientsHtml, parseBlock, pelletHtml, spreadBlock, importSummary, workbookHtml, onePrintPages, profilePrintPages,
 } from '../../ui/js/database_view.js';
 
 /** @param {number} code @param {string} name @param {Partial<import('../../ui/js/database_view.js').DbIngredient>} [more] */
@@ -152,4 +152,33 @@ test('the workbook part shows the export\'s file, the chosen workbook, its sheet
   const none = workbookHtml({ ...b, exported: '', path: '' }, 'Standard');
   assert.doesNotMatch(none, /Written to/);
   assert.match(none, /none chosen/);
+});
+
+test('the print of one ingredient or nutrient: a line per row, blank for no value, pages of 44 lines', () => {
+  const rows = (n) => Array.from({ length: n }, (_, i) => ({ code: i + 4, name: `N${i}`, value: i % 2 ? null : i / 4 }));
+  const cases = [[0, 1], [1, 1], [44, 1], [45, 2], [97, 3]];
+  for (const [n, pages] of cases) {
+    const out = onePrintPages('ing', { profile: 'Std', plant: 'Mill', name: 'Maize', rows: rows(n) }, '2026-01-02');
+    assert.equal(out.length, pages, `${n} rows`);
+    const body = out.flatMap((p) => p.rows.slice(4));
+    assert.equal(body.length, n);
+    body.forEach((r, i) => assert.deepEqual(r.cells.map((c) => c.text), [String(i + 4), `N${i}`, i % 2 ? '' : String(i / 4)]));
+    assert.equal(out[0].header, `Page 1 of ${pages}`);
+  }
+  const nut = onePrintPages('nut', { profile: 'Std', plant: 'Mill', name: 'CP', rows: rows(1) }, 'd');
+  assert.equal(nut[0].rows[0].cells[0].text, 'NUTRIENT PROFILE: CP');
+  assert.equal(nut[0].rows[3].cells[1].text, 'Ingredient');
+});
+
+test('the complete profile prints in bands of 12 nutrients, each value under its nutrient', () => {
+  const nutrients = Array.from({ length: 25 }, (_, i) => ({ code: i + 4, name: `N${i}`, value: null }));
+  const rows = [{ code: 1, name: 'Maize', cost: 12.5, values: nutrients.map((_, i) => (i === 24 ? null : i + 0.5)) }];
+  const out = profilePrintPages({ profile: 'Std', plant: 'Mill', nutrients, rows }, 'd');
+  assert.equal(out.length, 3);
+  assert.deepEqual(out.map((p) => p.rows[3].cells.length), [15, 15, 4]);
+  assert.deepEqual(out[1].rows[3].cells.slice(3).map((c) => c.text), nutrients.slice(12, 24).map((n) => n.name));
+  assert.deepEqual(out[1].rows[4].cells.slice(0, 4).map((c) => c.text), ['1', 'Maize', '12.5', '12.5']);
+  assert.equal(out[2].rows[4].cells[3].text, '');
+  assert.deepEqual(out.map((p) => p.header), ['Page 1 of 3', 'Page 2 of 3', 'Page 3 of 3']);
+  assert.ok(out.every((p) => p.orientation === 'landscape' && p.cols.length === p.rows[3].cells.length));
 });

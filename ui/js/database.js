@@ -7,10 +7,11 @@
 import { call } from './client.js';
 import { ask } from './dialogs.js';
 import { pickPath } from './picker.js';
+import { printDocument } from './print.js';
 import { $, $$ } from './dom.js';
 import { BAND } from './html.js';
 import {
-  databaseBandHtml, equationsHtml, pelletHtml, importSummary, workbookHtml, gridHtml, ingredientsHtml, named, notebookQuestions, nutrientsHtml, parseBlock, spreadBlock,
+  databaseBandHtml, equationsHtml, pelletHtml, importSummary, workbookHtml, onePrintPages, profilePrintPages, gridHtml, ingredientsHtml, named, notebookQuestions, nutrientsHtml, parseBlock, spreadBlock,
   cellText,
 } from './database_view.js';
 import { show } from './stage.js';
@@ -35,6 +36,8 @@ const band = BAND;
  * @property {boolean} editing        F2 pressed: the arrows move inside the cell
  * @property {Promise<void>} queue    saves run one after the other
  * @property {import('./database_view.js').BookState} book
+ * @property {number} r             the grid cell chosen last
+ * @property {number} c
  */
 
 /** @type {?DbState} */
@@ -45,11 +48,14 @@ async function render(el, params) {
   /** @type {?DbOverview} */
   const data = await call('db');
   if (!data) return void show('home');
-  state = { el, data, tab: params.tab || 'values', ings: [], nuts: [], values: new Map(), editing: false, queue: Promise.resolve(),
+  state = { el, data, tab: params.tab || 'values', ings: [], nuts: [], values: new Map(), editing: false, queue: Promise.resolve(), r: 0, c: 0,
     book: { exported: '', path: '', sheets: [], sheet: '', nutRange: '', ingRange: '', summary: '' } };
   el.innerHTML = databaseBandHtml(state.tab) +
     `<div class="db-body"><section class="card tbl-card"><h3 class="card-title"><span class="bar"></span>
-      <span data-role="title"></span></h3><div class="db-part" data-role="part"></div>
+      <span data-role="title"></span><span class="pl-tabs">
+      <button type="button" class="btn ghost small" data-act="print-ing">PRINT INGREDIENT</button>
+      <button type="button" class="btn ghost small" data-act="print-nut">PRINT NUTRIENT</button>
+      <button type="button" class="btn ghost small" data-act="print-all">PRINT PROFILE</button></span></h3><div class="db-part" data-role="part"></div>
       <p class="pl-hint" data-role="hint"></p></section></div>`;
   el.addEventListener('click', onClick);
   el.addEventListener('change', onChange);
@@ -189,6 +195,8 @@ function onFocus(e) {
   const box = gridCell(e.target);
   if (!box || !state) return;
   state.editing = false;
+  state.r = Number(box.dataset.r);
+  state.c = Number(box.dataset.c);
   box.dataset.old = box.value;
   box.select();
 }
@@ -295,11 +303,32 @@ async function onClick(e) {
       s.book.exported = r.file;
       await paint();
     }
-  } else if (a === 'choose') await chooseBook();
+  } else if (a === 'print-ing' || a === 'print-nut' || a === 'print-all') await printPart(a);
+  else if (a === 'choose') await chooseBook();
   else if (a === 'check' || a === 'import') await importBook(a === 'import' ? 'go' : 'check');
   else if (a === 'eq-all-on' || a === 'eq-all-off') {
     if ((await call('db/eq-all', { on: a === 'eq-all-on' })) !== undefined) await reload();
   }
+}
+
+/**
+ * Prints the ingredient or the nutrient of the grid cell chosen last, or the
+ * complete profile.
+ * @param {string} a
+ */
+async function printPart(a) {
+  const s = state;
+  if (!s) return;
+  const today = new Date().toISOString().slice(0, 10);
+  if (a === 'print-all') {
+    const p = await call('db/print?what=all&code=0');
+    if (p) await printDocument(`Profile ${p.profile}`, profilePrintPages(p, today));
+    return;
+  }
+  const what = a === 'print-ing' ? 'ing' : 'nut';
+  const code = what === 'ing' ? s.ings[s.r]?.code ?? 0 : s.nuts[s.c]?.code ?? 0;
+  const p = what === 'ing' ? await call('db/print?what=ing&code=' + code) : await call('db/print?what=nut&code=' + code);
+  if (p) await printDocument(p.name, onePrintPages(what, p, today));
 }
 
 /** The workbook to import, chosen in the file window, and its sheets. */

@@ -234,6 +234,96 @@ function workbookHtml(b, profile) {
     <p class="db-file" data-role="summary">${esc(b.summary)}</p></section></div>`;
 }
 
+/** @typedef {import('./print_view.js').PPage} PPage */
+/** @typedef {import('./print_view.js').PRow} PRow */
+/** @typedef {{code: number, name: string, value: ?number}} PrintVal */
+
+/** Lines of a printed page below its head. */
+const PRINT_LINES = 44;
+/** Nutrient columns of a page of the complete profile. */
+const PRINT_COLS = 12;
+
+/** @param {?number|undefined} v */
+function printValue(v) {
+  return v === null || v === undefined ? '' : fmtGeneral(v);
+}
+
+/**
+ * The head lines of a database print.
+ * @param {string} title
+ * @param {{profile: string, plant: string}} p
+ * @param {string} today
+ * @param {number} span
+ * @returns {PRow[]}
+ */
+function printHead(title, p, today, span) {
+  return [
+    { height: 34, cells: [{ text: title, bold: true, size: 14, colspan: span }] },
+    { height: 24, cells: [{ text: `Plant: ${p.plant}   Profile: ${p.profile}`, bold: true, colspan: span - 1 }, { text: today, align: 'right' }] },
+    { height: 10, cells: [{ colspan: span }] },
+  ];
+}
+
+/**
+ * The print of one ingredient (its nutrients) or one nutrient (its ingredients).
+ * @param {'ing'|'nut'} what
+ * @param {{profile: string, plant: string, name: string, rows: PrintVal[]}} p
+ * @param {string} today
+ * @returns {PPage[]}
+ */
+function onePrintPages(what, p, today) {
+  const title = what === 'ing' ? `INGREDIENT PROFILE: ${p.name}` : `NUTRIENT PROFILE: ${p.name}`;
+  /** @type {PRow} */
+  const head = { height: 26, cells: [
+    { text: 'Code', bold: true, border: 'tbB', fill: '#E8EEF6', align: 'center' },
+    { text: what === 'ing' ? 'Nutrient' : 'Ingredient', bold: true, border: 'tbB', fill: '#E8EEF6' },
+    { text: 'Value', bold: true, border: 'tbB', fill: '#E8EEF6', align: 'right' }] };
+  /** @type {PPage[]} */
+  const pages = [];
+  const total = Math.max(1, Math.ceil(p.rows.length / PRINT_LINES));
+  for (let i = 0; i === 0 || i < p.rows.length; i += PRINT_LINES) {
+    const body = p.rows.slice(i, i + PRINT_LINES).map((r, j) => ({ cells: [
+      { text: String(r.code), align: /** @type {const} */ ('center'), border: 'b', fill: j % 2 ? '#F6F9FC' : undefined },
+      { text: r.name, border: 'b', fill: j % 2 ? '#F6F9FC' : undefined },
+      { text: printValue(r.value), align: /** @type {const} */ ('right'), border: 'b', fill: j % 2 ? '#F6F9FC' : undefined }] }));
+    pages.push({ cols: [70, 420, 160], header: `Page ${pages.length + 1} of ${total}`, rows: [...printHead(title, p, today, 3), head, ...body] });
+  }
+  return pages;
+}
+
+/**
+ * The complete profile: ingredients down, nutrients across, in bands of
+ * columns and pages of lines, landscape.
+ * @param {{profile: string, plant: string, nutrients: PrintVal[], rows: {code: number, name: string, cost: ?number, values: (?number)[]}[]}} p
+ * @param {string} today
+ * @returns {PPage[]}
+ */
+function profilePrintPages(p, today) {
+  /** @type {PPage[]} */
+  const pages = [];
+  const lines = PRINT_LINES - 12;
+  for (let c = 0; c === 0 || c < p.nutrients.length; c += PRINT_COLS) {
+    const nuts = p.nutrients.slice(c, c + PRINT_COLS);
+    const span = 3 + nuts.length;
+    /** @type {PRow} */
+    const head = { height: 26, cells: [
+      { text: 'Code', bold: true, border: 'tbB', fill: '#E8EEF6', align: 'center' },
+      { text: 'Ingredient', bold: true, border: 'tbB', fill: '#E8EEF6' },
+      { text: 'Cost', bold: true, border: 'tbB', fill: '#E8EEF6', align: 'right' },
+      ...nuts.map((n) => ({ text: n.name, bold: true, border: 'tbB', fill: '#E8EEF6', align: /** @type {const} */ ('right') }))] };
+    for (let i = 0; i === 0 || i < p.rows.length; i += lines) {
+      const body = p.rows.slice(i, i + lines).map((r, j) => ({ cells: [
+        { text: String(r.code), align: /** @type {const} */ ('center'), border: 'b', fill: j % 2 ? '#F6F9FC' : undefined },
+        { text: r.name, border: 'b', fill: j % 2 ? '#F6F9FC' : undefined },
+        { text: printValue(r.cost), align: /** @type {const} */ ('right'), border: 'b', fill: j % 2 ? '#F6F9FC' : undefined },
+        ...nuts.map((_, k) => ({ text: printValue(r.values[c + k]), align: /** @type {const} */ ('right'), border: 'b', fill: j % 2 ? '#F6F9FC' : undefined }))] }));
+      pages.push({ cols: [50, 220, 70, ...nuts.map(() => 64)], orientation: 'landscape', rows: [...printHead('COMPLETE PROFILE', p, today, span), head, ...body] });
+    }
+  }
+  pages.forEach((pg, i) => { pg.header = `Page ${i + 1} of ${pages.length}`; });
+  return pages;
+}
+
 /**
  * The questions the notebook asks before a value is saved, one per prompt.
  * @param {{dm: boolean, ee: boolean, cp: boolean}} prompts
@@ -278,6 +368,6 @@ function spreadBlock(block, r, c, rows, cols) {
 }
 
 export {
-  SORTS, named, databaseBandHtml, pelletHtml, importSummary, workbookHtml, ingredientsHtml, nutrientsHtml, cellText, gridHtml, equationsHtml,
+  SORTS, named, databaseBandHtml, pelletHtml, importSummary, workbookHtml, onePrintPages, profilePrintPages, ingredientsHtml, nutrientsHtml, cellText, gridHtml, equationsHtml,
   notebookQuestions, parseBlock, spreadBlock,
 };
