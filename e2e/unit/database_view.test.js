@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  cellText, equationsHtml, gridHtml, ingredientsHtml, notebookQuestions, nutrientsHtml, parseBlock, pelletHtml, spreadBlock, importSummary, workbookHtml, onePrintPages, profilePrintPages,
+  categoriesHtml, cellText, equationsHtml, gridHtml, ingredientsHtml, notebookQuestions, nutrientsHtml, parseBlock, pelletHtml, spreadBlock, importSummary, workbookHtml, onePrintPages, profilePrintPages,
 } from '../../ui/js/database_view.js';
 
 /** @param {number} code @param {string} name @param {Partial<import('../../ui/js/database_view.js').DbIngredient>} [more] */
@@ -181,4 +181,21 @@ test('the complete profile prints in bands of 12 nutrients, each value under its
   assert.equal(out[2].rows[4].cells[3].text, '');
   assert.deepEqual(out.map((p) => p.header), ['Page 1 of 3', 'Page 2 of 3', 'Page 3 of 3']);
   assert.ok(out.every((p) => p.orientation === 'landscape' && p.cols.length === p.rows[3].cells.length));
+});
+
+test('the categories: each with its subs, the CP tick as stored, a box to add under each and at the end', () => {
+  const html = categoriesHtml([
+    { name: 'Amino acids', cp: true, subs: [{ name: 'Digestible', cp: false }] },
+    { name: 'Minerals & "salts"', cp: false, subs: [] },
+  ]);
+  const lines = [...html.matchAll(/<tr class="([^"]+)" data-cat="([^"]*)"(?: data-sub="([^"]*)")?>(.*?)<\/tr>/g)]
+    .map((m) => [m[1], m[2], m[3] ?? null, /checked/.test(m[4])]);
+  assert.deepEqual(lines, [
+    ['db-cat', 'Amino acids', '', true],
+    ['db-sub', 'Amino acids', 'Digestible', false],
+    ['db-sub db-add', 'Amino acids', null, false],
+    ['db-cat', 'Minerals &amp; &quot;salts&quot;', '', false],
+    ['db-sub db-add', 'Minerals &amp; &quot;salts&quot;', null, false],
+    ['db-cat db-add', '', null, false],
+  ]);
 });

@@ -11,7 +11,7 @@ import { printDocument } from './print.js';
 import { $, $$ } from './dom.js';
 import { BAND } from './html.js';
 import {
-  databaseBandHtml, equationsHtml, pelletHtml, importSummary, workbookHtml, onePrintPages, profilePrintPages, gridHtml, ingredientsHtml, named, notebookQuestions, nutrientsHtml, parseBlock, spreadBlock,
+  databaseBandHtml, equationsHtml, pelletHtml, categoriesHtml, importSummary, workbookHtml, onePrintPages, profilePrintPages, gridHtml, ingredientsHtml, named, notebookQuestions, nutrientsHtml, parseBlock, spreadBlock,
   cellText,
 } from './database_view.js';
 import { show } from './stage.js';
@@ -99,6 +99,10 @@ async function paint() {
     title.textContent = 'PELLET FACTORS';
     part.innerHTML = pelletHtml(s.ings);
     hint.textContent = 'Factors from 0 to 10; a blank cell has no factor.';
+  } else if (s.tab === 'cats') {
+    title.textContent = 'NUTRIENT CATEGORIES';
+    part.innerHTML = categoriesHtml(d.nutCats);
+    hint.textContent = 'A nutrient that changes with CP follows a change of crude protein when the user agrees.';
   } else if (s.tab === 'book') {
     title.textContent = `PROFILE WORKBOOKS · ${d.profile}`;
     part.innerHTML = workbookHtml(s.book, d.profile);
@@ -306,7 +310,12 @@ async function onClick(e) {
   } else if (a === 'print-ing' || a === 'print-nut' || a === 'print-all') await printPart(a);
   else if (a === 'choose') await chooseBook();
   else if (a === 'check' || a === 'import') await importBook(a === 'import' ? 'go' : 'check');
-  else if (a === 'eq-all-on' || a === 'eq-all-off') {
+  else if (a === 'cat-delete') {
+    const tr = /** @type {HTMLElement} */ (t.closest('tr'));
+    const { cat = '', sub = '' } = tr.dataset;
+    if ((await ask(`Delete the ${sub ? 'sub category' : 'category'} "${sub || cat}"?`, 'NUTRIENT CATEGORIES')) !== 'Yes') return;
+    await categories({ action: 'delete', cat, sub });
+  } else if (a === 'eq-all-on' || a === 'eq-all-off') {
     if ((await call('db/eq-all', { on: a === 'eq-all-on' })) !== undefined) await reload();
   }
 }
@@ -377,6 +386,16 @@ async function importBook(step) {
   await paint();
 }
 
+/** One change of the nutrient categories; the list is drawn again either way. @param {Object} body */
+async function categories(body) {
+  const s = state;
+  if (!s) return;
+  const cats = await call('db/categories', body);
+  if (state !== s) return;
+  if (cats) s.data.nutCats = cats;
+  await paint();
+}
+
 /** @param {Event} e */
 async function onChange(e) {
   const s = state;
@@ -385,6 +404,14 @@ async function onChange(e) {
   if (gridCell(t)) return;
   if (t.dataset.sort) {
     if ((await call('db/sort', { list: t.dataset.sort, mode: t.value })) !== undefined) await reload();
+    return;
+  }
+  const line = /** @type {?HTMLElement} */ (t.closest('tr[data-cat]'));
+  if (line) {
+    const { cat = '', sub = '' } = line.dataset;
+    if (t.dataset.field === 'catcp') await categories({ action: 'cp', cat, sub, on: t.checked });
+    else if (t.dataset.field === 'catname') await categories({ action: 'rename', cat, sub, name: t.value });
+    else if (t.dataset.field === 'catadd') await categories({ action: 'add', cat, name: t.value });
     return;
   }
   const tr = /** @type {?HTMLElement} */ (t.closest('tr[data-code]'));

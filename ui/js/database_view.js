@@ -54,7 +54,7 @@ import { fmtGeneral } from './numbers.js';
 const SORTS = ['Codes', 'Alphabetically', 'Custom'];
 
 /** The parts of the screen, by tab. */
-const TABS = [['values', 'VALUES'], ['ing', 'INGREDIENTS'], ['nut', 'NUTRIENTS'], ['eq', 'EQUATIONS'], ['pellet', 'PELLET FACTORS'], ['book', 'WORKBOOKS']];
+const TABS = [['values', 'VALUES'], ['ing', 'INGREDIENTS'], ['nut', 'NUTRIENTS'], ['eq', 'EQUATIONS'], ['pellet', 'PELLET FACTORS'], ['cats', 'CATEGORIES'], ['book', 'WORKBOOKS']];
 
 /** @param {{name: string}} x */
 function named(x) {
@@ -187,6 +187,26 @@ function pelletHtml(ings) {
     `<td><input type="text" class="cell" data-pellet="${f}" value="${esc(cellText(g[/** @type {'pqf'|'pcf'|'af'} */ (f)]))}"></td>`).join('')}</tr>`).join('');
   return `<div class="db-scroll"><table class="grid db-pellet"><thead><tr><th>CODE</th><th>INGREDIENT</th>${PELLET.map(([, l]) =>
     `<th>${l}</th>`).join('')}</tr></thead><tbody>${rows}</tbody></table></div>`;
+}
+
+/**
+ * The nutrient categories and their sub categories: each a name to change, its
+ * "changes with CP" tick and a delete; a box under each category adds a sub
+ * category, the last box adds a category.
+ * @param {DbOverview['nutCats']} cats
+ */
+function categoriesHtml(cats) {
+  /** @param {string} cat @param {string} sub @param {string} name @param {boolean} cp */
+  const line = (cat, sub, name, cp) =>
+    `<tr class="${sub ? 'db-sub' : 'db-cat'}" data-cat="${esc(cat)}" data-sub="${esc(sub)}">` +
+    `<td><input type="text" data-field="catname" value="${esc(name)}"></td>` +
+    `<td class="ctr"><input type="checkbox" data-field="catcp"${cp ? ' checked' : ''}></td>` +
+    `<td><button type="button" class="btn ghost small danger-text" data-act="cat-delete">DELETE</button></td></tr>`;
+  /** @param {string} cat */
+  const add = (cat) => `<tr class="${cat ? 'db-sub' : 'db-cat'} db-add" data-cat="${esc(cat)}"><td colspan="3">` +
+    `<input type="text" data-field="catadd" placeholder="${cat ? 'New sub category of ' + esc(cat) : 'New category'}"></td></tr>`;
+  const body = cats.map((c) => line(c.name, '', c.name, c.cp) + c.subs.map((x) => line(c.name, x.name, x.name, x.cp)).join('') + add(c.name)).join('') + add('');
+  return `<div class="db-scroll"><table class="grid db-cats"><thead><tr><th>CATEGORY</th><th>CHANGES WITH CP</th><th></th></tr></thead><tbody>${body}</tbody></table></div>`;
 }
 
 /**
@@ -368,6 +388,6 @@ function spreadBlock(block, r, c, rows, cols) {
 }
 
 export {
-  SORTS, named, databaseBandHtml, pelletHtml, importSummary, workbookHtml, onePrintPages, profilePrintPages, ingredientsHtml, nutrientsHtml, cellText, gridHtml, equationsHtml,
+  SORTS, named, databaseBandHtml, pelletHtml, categoriesHtml, importSummary, workbookHtml, onePrintPages, profilePrintPages, ingredientsHtml, nutrientsHtml, cellText, gridHtml, equationsHtml,
   notebookQuestions, parseBlock, spreadBlock,
 };
