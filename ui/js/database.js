@@ -63,6 +63,8 @@ async function render(el, params) {
   el.addEventListener('focusin', onFocus);
   el.addEventListener('focusout', onBlur);
   el.addEventListener('paste', onPaste);
+  el.addEventListener('mousedown', onMouseDown);
+  el.addEventListener('dblclick', onDoubleClick);
   await paint();
 }
 
@@ -203,6 +205,19 @@ function onFocus(e) {
   state.c = Number(box.dataset.c);
   box.dataset.old = box.value;
   box.select();
+}
+
+/** A click chooses the cell whole, as the keyboard does; a click in the cell being typed in places the caret. @param {MouseEvent} e */
+function onMouseDown(e) {
+  const box = gridCell(e.target);
+  if (!box || document.activeElement === box) return;
+  e.preventDefault();
+  box.focus();
+}
+
+/** A double click edits the text where it was clicked. @param {MouseEvent} e */
+function onDoubleClick(e) {
+  if (gridCell(e.target) && state) state.editing = true;
 }
 
 /** @param {FocusEvent} e */
