@@ -23,7 +23,7 @@ async function openDatabase(page) {
   await page.keyboard.type(PASSWORD);
   await page.keyboard.press('Enter');
   await dialog.waitFor({ state: 'detached' });
-  await page.getByRole('heading', { name: 'DATABASE' }).waitFor();
+  await page.getByRole('heading', { name: 'DATABASE', exact: true }).waitFor();
   await page.locator('table.db-values').waitFor();
 }
 
