@@ -66,7 +66,7 @@ function databaseBandHtml(tab) {
   const tabs = TABS.map(([k, label]) =>
     `<button type="button" class="chip${k === tab ? ' on' : ''}" data-tab="${k}">${label}</button>`).join('');
   return bandHtml(
-    '<div><h1>DATABASE</h1><div class="sub">Ingredients, nutrients and the values of the active profile</div></div>',
+    '<div><h1>DATABASE</h1><div class="sub">Ingredients, nutrients and profile values</div></div>',
     `<span class="db-tabs">${tabs}</span><button type="button" class="btn on-navy" data-act="close">${icon('home', 22)} HOME</button>`);
 }
 
