@@ -137,3 +137,31 @@ screenTest('a block of 2 × 2 copied from a spreadsheet pastes from the chosen c
   const outside = page.locator('table.db-values input[data-r="3"][data-c="4"]');
   assert.equal(num(await outside.inputValue()) ?? undefined, await stored((await page.locator('table.db-values tbody tr').nth(3).getAttribute('data-code')), nutCodes[0]));
 }, AT);
+
+screenTest('a name changed in the ingredient list is the name of its row in the grid', async ({ page }) => {
+  await openDatabase(page);
+  const code = Number(await page.locator('table.db-values tbody tr').first().getAttribute('data-code'));
+  await page.locator('[data-tab="ing"]').click();
+  await waitText(page.locator('.card-title'), 'INGREDIENTS');
+  const box = page.locator(`table.db-list tr[data-code="${code}"] input[data-field="name"]`);
+  await box.click();
+  await page.keyboard.type('Yellow Maize');
+  await page.keyboard.press('Enter');
+  for (let i = 0; i < 50 && (await apiCall('db')).data.ingredients.find((g) => g.code === code)?.name !== 'Yellow Maize'; i++)
+    await new Promise((r) => setTimeout(r, 100));
+  assert.equal((await apiCall('db')).data.ingredients.find((g) => g.code === code)?.name, 'Yellow Maize');
+  await page.locator('[data-tab="values"]').click();
+  await waitText(page.locator(`table.db-values tr[data-code="${code}"] th.db-ing`), 'Yellow Maize');
+}, AT);
+
+screenTest('the export of the profile tells the file it wrote', async ({ page }) => {
+  await openDatabase(page);
+  for (const [tab, title] of [['eq', 'NOTEBOOK EQUATIONS'], ['pellet', 'PELLET FACTORS'], ['cats', 'NUTRIENT CATEGORIES'], ['nut', 'NUTRIENTS']]) {
+    await page.locator(`[data-tab="${tab}"]`).click();
+    await waitText(page.locator('.card-title'), title);
+  }
+  await page.locator('[data-tab="book"]').click();
+  await page.getByRole('button', { name: 'EXPORT PROFILE' }).click();
+  const file = (await waitText(page.locator('[data-role="exported"]'), /^Written to .*PROFILE .*\.xlsx$/)).replace(/^Written to /, '');
+  assert.match(file, /FEED STORE/);
+}, AT);
