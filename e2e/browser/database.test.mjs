@@ -165,3 +165,31 @@ screenTest('the export of the profile tells the file it wrote', async ({ page })
   const file = (await waitText(page.locator('[data-role="exported"]'), /^Written to .*PROFILE .*\.xlsx$/)).replace(/^Written to /, '');
   assert.match(file, /FEED STORE/);
 }, AT);
+
+screenTest('an exported profile imported again: the check\'s summary, then the import and the copy kept', async ({ page }) => {
+  await openDatabase(page);
+  const before = (await apiCall('db')).data;
+  await page.locator('[data-tab="book"]').click();
+  await page.getByRole('button', { name: 'EXPORT PROFILE' }).click();
+  const file = (await waitText(page.locator('[data-role="exported"]'), /\.xlsx$/)).replace(/^Written to /, '');
+  await page.getByRole('button', { name: 'CHOOSE…' }).click();
+  const picker = page.getByRole('dialog').filter({ hasText: 'PROFILE WORKBOOK' });
+  await picker.waitFor();
+  await picker.locator('.picker-row').filter({ hasText: file.replace(/^.*[\\/]/, '') }).click();
+  await picker.getByRole('button', { name: 'Open', exact: true }).click();
+  await picker.waitFor({ state: 'detached' });
+  // The full path is what the program was given.
+  await waitText(page.locator('[data-role="path"]'), file);
+  assert.equal(await page.locator('[data-book="sheet"]').inputValue(), 'PROFILE');
+  await page.locator('[data-book="nutRange"]').fill('C6:CV6');
+  await page.locator('[data-book="ingRange"]').fill('B7:B206');
+  await page.getByRole('button', { name: 'CHECK' }).click();
+  const named = before.ingredients.filter((g) => g.name.trim()).length;
+  await waitText(page.locator('[data-role="summary"]'), new RegExp(`^The sheet holds ${named} ingredients`));
+  await page.getByRole('button', { name: 'IMPORT', exact: true }).click();
+  await answerBox(page, 'Yes');
+  const done = await waitText(page.locator('[data-role="summary"]'), /^Imported/);
+  assert.match(done, /kept in .*ZARN Data before profile import/);
+  const after = (await apiCall('db')).data;
+  assert.deepEqual(after.ingredients.filter((g) => g.name.trim()).map((g) => g.name), before.ingredients.filter((g) => g.name.trim()).map((g) => g.name));
+}, AT);

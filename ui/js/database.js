@@ -359,7 +359,9 @@ async function printPart(a) {
 async function chooseBook() {
   const s = state;
   if (!s) return;
-  const start = s.book.path ? s.book.path.replace(/[\\/][^\\/]*$/, '') : '';
+  // The window opens where the last workbook was chosen, else beside the last export.
+  const near = s.book.path || s.book.exported;
+  const start = near ? near.replace(/[\\/][^\\/]*$/, '') : '';
   const p = await pickPath('PROFILE WORKBOOK', 'The workbook to take the profile from.', start, '.xlsx', 'files');
   if (!p || state !== s) return;
   const r = await call('db/import/sheets', { path: p });
