@@ -193,3 +193,49 @@ screenTest('an exported profile imported again: the check\'s summary, then the i
   const after = (await apiCall('db')).data;
   assert.deepEqual(after.ingredients.filter((g) => g.name.trim()).map((g) => g.name), before.ingredients.filter((g) => g.name.trim()).map((g) => g.name));
 }, AT);
+
+screenTest('200 ingredients × 97 nutrients: the grid is drawn once and a typed value redraws only its row', async ({ page }) => {
+  // The data grows to the size of a large mill's database through the API.
+  const db = (await apiCall('db')).data;
+  const ings = db.ingredients.filter((g) => g.name.trim()).length;
+  const nuts = db.nutrients.filter((n) => n.name.trim()).length;
+  const lastIng = Math.max(...db.ingredients.filter((g) => g.name.trim()).map((g) => g.code));
+  const lastNut = Math.max(...db.nutrients.filter((n) => n.name.trim()).map((n) => n.code));
+  for (let i = 1; i <= 200 - ings; i++)
+    assert.equal((await apiCall('db/ingredient', { action: 'save', code: lastIng + i, name: `Extra ${i}` })).ok, true);
+  for (let i = 1; i <= 97 - nuts; i++)
+    assert.equal((await apiCall('db/nutrient', { action: 'save', code: lastNut + i, name: `X${i}`, unit: '%', category: '', sub: '' })).ok, true);
+
+  const t0 = Date.now();
+  await openDatabase(page);
+  assert.equal(await page.locator('table.db-values input.cell').count(), 200 * 97);
+  const drawn = Date.now() - t0;
+  assert.ok(drawn < 15000, `the grid took ${drawn} ms`);
+
+  // The table and a cell of another row stay the very same elements.
+  await page.evaluate(() => {
+    const w = /** @type {any} */ (window);
+    w.gridTable = document.querySelector('table.db-values');
+    w.otherCell = document.querySelector('table.db-values input[data-r="150"][data-c="60"]');
+  });
+  const box = page.locator('table.db-values input[data-r="180"][data-c="90"]');
+  await box.scrollIntoViewIfNeeded();
+  await box.click();
+  const t1 = Date.now();
+  await page.keyboard.type('7.25');
+  await page.keyboard.press('Enter');
+  const code = Number(await page.locator('table.db-values tbody tr').nth(180).getAttribute('data-code'));
+  const nut = (await apiCall('db')).data.nutrients.filter((n) => n.name.trim())[90].code;
+  for (let i = 0; i < 50 && (await stored(code, nut)) !== 7.25; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(await stored(code, nut), 7.25);
+  assert.ok(Date.now() - t1 < 5000, 'saving one value was slow');
+  const same = await page.evaluate(() => {
+    const w = /** @type {any} */ (window);
+    return w.gridTable === document.querySelector('table.db-values') &&
+      w.otherCell === document.querySelector('table.db-values input[data-r="150"][data-c="60"]');
+  });
+  assert.equal(same, true, 'the grid was drawn again');
+  assert.equal(num(await box.inputValue()), 7.25);
+  // Enter moved down to the next row.
+  assert.equal(await page.locator('table.db-values input[data-r="181"][data-c="90"]').evaluate((b) => b === document.activeElement), true);
+}, AT);
