@@ -239,3 +239,25 @@ screenTest('200 ingredients × 97 nutrients: the grid is drawn once and a typed 
   // Enter moved down to the next row.
   assert.equal(await page.locator('table.db-values input[data-r="181"][data-c="90"]').evaluate((b) => b === document.activeElement), true);
 }, AT);
+
+screenTest('Delete empties the chosen cell and the arrows move between cells', async ({ page }) => {
+  await openDatabase(page);
+  // CF of the third ingredient: a column that asks no follow-up question.
+  const cf = await gridCell(page, await page.locator('table.db-values tbody th.db-ing').nth(2).innerText(), 'CF');
+  const code = Number(await page.locator('table.db-values tbody tr').nth(cf.r).getAttribute('data-code'));
+  assert.notEqual(await stored(code, 8), undefined, 'the cell has no value to delete');
+  await cf.box.click();
+  await page.keyboard.press('Delete');
+  assert.equal(await cf.box.inputValue(), '');
+  for (let i = 0; i < 50 && (await stored(code, 8)) !== undefined; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(await stored(code, 8), undefined);
+  const at = () => page.evaluate(() => {
+    const a = /** @type {HTMLInputElement} */ (document.activeElement);
+    return [Number(a.dataset.r), Number(a.dataset.c)];
+  });
+  const moves = [['ArrowRight', [cf.r, cf.c + 1]], ['ArrowDown', [cf.r + 1, cf.c + 1]], ['ArrowLeft', [cf.r + 1, cf.c]], ['ArrowUp', [cf.r, cf.c]]];
+  for (const [key, want] of moves) {
+    await page.keyboard.press(key);
+    assert.deepEqual(await at(), want, key);
+  }
+}, AT);
