@@ -101,6 +101,8 @@ screenTest('a value typed into the grid is saved and changes the ration', async 
   const cpAfter = after.nuts.find((n) => n.code === cp)?.value;
   const irs = (r) => JSON.stringify(r.ings.map((i) => [i.code, i.ir]));
   assert.ok(irs(after) !== irs(first) || cpAfter !== cpBefore, 'the ration did not change');
+  // With the same inclusions the ration's CP moves by the ingredient's share of the change.
+  if (irs(after) === irs(first)) assert.ok(Math.abs(cpAfter - cpBefore - (used.ir * (now - (old || 0))) / 100) < 0.01, `CP ${cpBefore} → ${cpAfter}`);
   const main = after.ings.find((i) => i.code === used?.code);
   assert.ok(main, 'the ingredient left the formula');
 }, AT);
