@@ -1,5 +1,6 @@
 // The page's entry: registers every screen under its name and starts the stage.
 
+import * as database from './database.js';
 import * as fmodels from './fmodels.js';
 import * as formulation from './formulation.js';
 import { screens as tools } from './ftools.js';
@@ -15,6 +16,7 @@ import { register, start } from './stage.js';
 register('importdata', importdata);
 register('login', login);
 register('home', home);
+register('database', database);
 register('fmodels', fmodels);
 register('formulation', formulation);
 register('prices', prices);

@@ -1,0 +1,265 @@
+// The database screen: unlocked from Home with the password, a value of the
+// grid typed by keyboard reaches the next formulation, and a block copied from a
+// spreadsheet program pastes over the cells from the chosen one.
+import assert from 'node:assert/strict';
+import { before } from 'node:test';
+import {
+  PASSWORD, answerBox, apiCall, atHome, num, openNewFormulation, prepare, screenTest, screenshotPrefix, tableRows, waitText,
+} from './harness.mjs';
+
+screenshotPrefix('database');
+
+before(() => prepare({ login: true }));
+
+/** @type {{size: [number, number]}} */
+const AT = { size: [1366, 768] };
+
+/** From Home, the Database button and its password box, then the value grid. */
+async function openDatabase(page) {
+  await atHome(page);
+  await page.getByRole('button', { name: 'Database', exact: true }).click();
+  const dialog = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: 'DATABASE PASSWORD' }) });
+  await dialog.waitFor();
+  await page.keyboard.type(PASSWORD);
+  await page.keyboard.press('Enter');
+  await dialog.waitFor({ state: 'detached' });
+  await page.getByRole('heading', { name: 'DATABASE', exact: true }).waitFor();
+  await page.locator('table.db-values').waitFor();
+}
+
+/** The grid cell of an ingredient (by name) and a nutrient (by name). */
+async function gridCell(page, ingredient, nutrient) {
+  const place = await page.evaluate(([ing, nut]) => {
+    const heads = Array.from(document.querySelectorAll('table.db-values thead th')).map((th) => th.textContent.trim());
+    const rows = Array.from(document.querySelectorAll('table.db-values tbody th.db-ing')).map((th) => th.textContent.trim());
+    return { r: rows.indexOf(ing), c: heads.indexOf(nut) - 1 };
+  }, [ingredient, nutrient]);
+  assert.ok(place.r >= 0 && place.c >= 0, `no cell for ${ingredient} × ${nutrient}`);
+  return { ...place, box: page.locator(`table.db-values input[data-r="${place.r}"][data-c="${place.c}"]`) };
+}
+
+/** The stored value of one ingredient and nutrient, as the program has it. */
+async function stored(ing, nut) {
+  const r = await apiCall('db/values?ing=' + ing);
+  assert.equal(r.ok, true);
+  return r.data[String(nut)];
+}
+
+/** Formulates Broiler Starter as new and gives its ration. */
+async function formulate(page) {
+  await openNewFormulation(page, 'Broiler Starter');
+  await page.getByRole('button', { name: 'FORMULATE' }).click();
+  await waitText(page.locator('.status-bar'), 'Formulation completed.');
+  const ings = (await tableRows(page, 'RATION INGREDIENTS')).map((r) => ({ code: Number(r.Code), name: r.Ingredient, ir: num(r['IR %']) ?? 0 }));
+  const nuts = (await tableRows(page, 'RATION NUTRITION')).map((r) => ({ code: Number(r.Code), name: r.Nutrient, value: num(r.Value) }));
+  return { ings, nuts };
+}
+
+let used = /** @type {?{code: number, name: string, ir: number}} */ (null);
+let first = /** @type {?{ings: any[], nuts: any[]}} */ (null);
+
+screenTest('a formulation before the database is changed', async ({ page }) => {
+  first = await formulate(page);
+  used = [...first.ings].sort((a, b) => b.ir - a.ir)[0];
+  assert.ok(used && used.ir > 1, 'the ration uses no ingredient');
+}, AT);
+
+screenTest('a value typed into the grid is saved and changes the ration', async ({ page }) => {
+  assert.ok(used && first, 'needs the formulation of the test before');
+  await openDatabase(page);
+  await waitText(page.locator('.card-title'), 'VALUES');
+  // The CP of the ingredient the ration uses most.
+  const cp = 6;
+  const old = await stored(used.code, cp);
+  const cell = await gridCell(page, used.name, 'CP');
+  assert.equal(num(await cell.box.inputValue()), old);
+  const now = Math.round((old || 1) * 3 * 100) / 100;
+  await cell.box.click();
+  await page.keyboard.type(String(now).replace('.', ','));
+  await page.keyboard.press('Enter');
+  // A change of CP asks whether the amino acids follow; they stay as they are.
+  await answerBox(page, 'No');
+  // Enter moved down one row.
+  const below = page.locator(`table.db-values input[data-r="${cell.r + 1}"][data-c="${cell.c}"]`);
+  if (await below.count()) assert.equal(await below.evaluate((b) => b === document.activeElement), true, 'Enter did not move down');
+  await waitText(page.locator('.pl-hint').last(), 'Type a value');
+  for (let i = 0; i < 50 && (await stored(used.code, cp)) !== now; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(await stored(used.code, cp), now);
+  assert.equal(num(await cell.box.inputValue()), now);
+
+  // Escape brings back the value before the edit, and nothing is saved.
+  await cell.box.click();
+  await page.keyboard.type('77');
+  await page.keyboard.press('Escape');
+  assert.equal(num(await cell.box.inputValue()), now);
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await stored(used.code, cp), now);
+
+  await page.getByRole('button', { name: 'HOME' }).click();
+  const after = await formulate(page);
+  const cpBefore = first.nuts.find((n) => n.code === cp)?.value;
+  const cpAfter = after.nuts.find((n) => n.code === cp)?.value;
+  const irs = (r) => JSON.stringify(r.ings.map((i) => [i.code, i.ir]));
+  assert.ok(irs(after) !== irs(first) || cpAfter !== cpBefore, 'the ration did not change');
+  // With the same inclusions the ration's CP moves by the ingredient's share of the change.
+  if (irs(after) === irs(first)) assert.ok(Math.abs(cpAfter - cpBefore - (used.ir * (now - (old || 0))) / 100) < 0.01, `CP ${cpBefore} → ${cpAfter}`);
+  const main = after.ings.find((i) => i.code === used?.code);
+  assert.ok(main, 'the ingredient left the formula');
+}, AT);
+
+screenTest('a block of 2 × 2 copied from a spreadsheet pastes from the chosen cell', async ({ page }) => {
+  await openDatabase(page);
+  const start = page.locator('table.db-values input[data-r="1"][data-c="4"]');
+  const codes = await page.evaluate(() => {
+    const ings = Array.from(document.querySelectorAll('table.db-values tbody tr')).slice(1, 3).map((tr) => Number(tr.getAttribute('data-code')));
+    return { ings };
+  });
+  const nutCodes = (await apiCall('db')).data.nutrients.filter((n) => n.name.trim()).slice(4, 6).map((n) => n.code);
+  await start.click();
+  await start.evaluate((el) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '1,5\t2.25\r\n3\t4\r\n');
+    el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  const want = [[1.5, 2.25], [3, 4]];
+  for (let i = 0; i < 2; i++)
+    for (let j = 0; j < 2; j++) {
+      const box = page.locator(`table.db-values input[data-r="${1 + i}"][data-c="${4 + j}"]`);
+      for (let k = 0; k < 50 && num(await box.inputValue()) !== want[i][j]; k++) await new Promise((r) => setTimeout(r, 100));
+      assert.equal(num(await box.inputValue()), want[i][j], `cell ${i},${j}`);
+    }
+  // CF and Ash: columns that ask no follow-up question.
+  for (let i = 0; i < 2; i++)
+    for (let j = 0; j < 2; j++) {
+      let v;
+      for (let k = 0; k < 50 && (v = await stored(codes.ings[i], nutCodes[j])) !== want[i][j]; k++) await new Promise((r) => setTimeout(r, 100));
+      assert.equal(v, want[i][j], `stored ${i},${j}`);
+    }
+  // The cells around the block kept their values.
+  const outside = page.locator('table.db-values input[data-r="3"][data-c="4"]');
+  assert.equal(num(await outside.inputValue()) ?? undefined, await stored((await page.locator('table.db-values tbody tr').nth(3).getAttribute('data-code')), nutCodes[0]));
+}, AT);
+
+screenTest('a name changed in the ingredient list is the name of its row in the grid', async ({ page }) => {
+  await openDatabase(page);
+  const code = Number(await page.locator('table.db-values tbody tr').first().getAttribute('data-code'));
+  await page.locator('[data-tab="ing"]').click();
+  await waitText(page.locator('.card-title'), 'INGREDIENTS');
+  const box = page.locator(`table.db-list tr[data-code="${code}"] input[data-field="name"]`);
+  await box.click();
+  await page.keyboard.type('Yellow Maize');
+  await page.keyboard.press('Enter');
+  for (let i = 0; i < 50 && (await apiCall('db')).data.ingredients.find((g) => g.code === code)?.name !== 'Yellow Maize'; i++)
+    await new Promise((r) => setTimeout(r, 100));
+  assert.equal((await apiCall('db')).data.ingredients.find((g) => g.code === code)?.name, 'Yellow Maize');
+  await page.locator('[data-tab="values"]').click();
+  await waitText(page.locator(`table.db-values tr[data-code="${code}"] th.db-ing`), 'Yellow Maize');
+}, AT);
+
+screenTest('the export of the profile tells the file it wrote', async ({ page }) => {
+  await openDatabase(page);
+  for (const [tab, title] of [['eq', 'NOTEBOOK EQUATIONS'], ['pellet', 'PELLET FACTORS'], ['cats', 'NUTRIENT CATEGORIES'], ['nut', 'NUTRIENTS']]) {
+    await page.locator(`[data-tab="${tab}"]`).click();
+    await waitText(page.locator('.card-title'), title);
+  }
+  await page.locator('[data-tab="book"]').click();
+  await page.getByRole('button', { name: 'EXPORT PROFILE' }).click();
+  const file = (await waitText(page.locator('[data-role="exported"]'), /^Written to .*PROFILE .*\.xlsx$/)).replace(/^Written to /, '');
+  assert.match(file, /FEED STORE/);
+}, AT);
+
+screenTest('an exported profile imported again: the check\'s summary, then the import and the copy kept', async ({ page }) => {
+  await openDatabase(page);
+  const before = (await apiCall('db')).data;
+  await page.locator('[data-tab="book"]').click();
+  await page.getByRole('button', { name: 'EXPORT PROFILE' }).click();
+  const file = (await waitText(page.locator('[data-role="exported"]'), /\.xlsx$/)).replace(/^Written to /, '');
+  await page.getByRole('button', { name: 'CHOOSE…' }).click();
+  const picker = page.getByRole('dialog').filter({ hasText: 'PROFILE WORKBOOK' });
+  await picker.waitFor();
+  await picker.locator('.picker-row').filter({ hasText: file.replace(/^.*[\\/]/, '') }).click();
+  await picker.getByRole('button', { name: 'Open', exact: true }).click();
+  await picker.waitFor({ state: 'detached' });
+  // The full path is what the program was given.
+  await waitText(page.locator('[data-role="path"]'), file);
+  assert.equal(await page.locator('[data-book="sheet"]').inputValue(), 'PROFILE');
+  await page.locator('[data-book="nutRange"]').fill('C6:CV6');
+  await page.locator('[data-book="ingRange"]').fill('B7:B206');
+  await page.getByRole('button', { name: 'CHECK' }).click();
+  const named = before.ingredients.filter((g) => g.name.trim()).length;
+  await waitText(page.locator('[data-role="summary"]'), new RegExp(`^The sheet holds ${named} ingredients`));
+  await page.getByRole('button', { name: 'IMPORT', exact: true }).click();
+  await answerBox(page, 'Yes');
+  const done = await waitText(page.locator('[data-role="summary"]'), /^Imported/);
+  assert.match(done, /kept in .*ZARN Data before profile import/);
+  const after = (await apiCall('db')).data;
+  assert.deepEqual(after.ingredients.filter((g) => g.name.trim()).map((g) => g.name), before.ingredients.filter((g) => g.name.trim()).map((g) => g.name));
+}, AT);
+
+screenTest('200 ingredients × 97 nutrients: the grid is drawn once and a typed value redraws only its row', async ({ page }) => {
+  // The data grows to the size of a large mill's database through the API.
+  const db = (await apiCall('db')).data;
+  const ings = db.ingredients.filter((g) => g.name.trim()).length;
+  const nuts = db.nutrients.filter((n) => n.name.trim()).length;
+  const lastIng = Math.max(...db.ingredients.filter((g) => g.name.trim()).map((g) => g.code));
+  const lastNut = Math.max(...db.nutrients.filter((n) => n.name.trim()).map((n) => n.code));
+  for (let i = 1; i <= 200 - ings; i++)
+    assert.equal((await apiCall('db/ingredient', { action: 'save', code: lastIng + i, name: `Extra ${i}` })).ok, true);
+  for (let i = 1; i <= 97 - nuts; i++)
+    assert.equal((await apiCall('db/nutrient', { action: 'save', code: lastNut + i, name: `X${i}`, unit: '%', category: '', sub: '' })).ok, true);
+
+  const t0 = Date.now();
+  await openDatabase(page);
+  assert.equal(await page.locator('table.db-values input.cell').count(), 200 * 97);
+  const drawn = Date.now() - t0;
+  assert.ok(drawn < 15000, `the grid took ${drawn} ms`);
+
+  // The table and a cell of another row stay the very same elements.
+  await page.evaluate(() => {
+    const w = /** @type {any} */ (window);
+    w.gridTable = document.querySelector('table.db-values');
+    w.otherCell = document.querySelector('table.db-values input[data-r="150"][data-c="60"]');
+  });
+  const box = page.locator('table.db-values input[data-r="180"][data-c="90"]');
+  await box.scrollIntoViewIfNeeded();
+  await box.click();
+  const t1 = Date.now();
+  await page.keyboard.type('7.25');
+  await page.keyboard.press('Enter');
+  const code = Number(await page.locator('table.db-values tbody tr').nth(180).getAttribute('data-code'));
+  const nut = (await apiCall('db')).data.nutrients.filter((n) => n.name.trim())[90].code;
+  for (let i = 0; i < 50 && (await stored(code, nut)) !== 7.25; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(await stored(code, nut), 7.25);
+  assert.ok(Date.now() - t1 < 5000, 'saving one value was slow');
+  const same = await page.evaluate(() => {
+    const w = /** @type {any} */ (window);
+    return w.gridTable === document.querySelector('table.db-values') &&
+      w.otherCell === document.querySelector('table.db-values input[data-r="150"][data-c="60"]');
+  });
+  assert.equal(same, true, 'the grid was drawn again');
+  assert.equal(num(await box.inputValue()), 7.25);
+  // Enter moved down to the next row.
+  assert.equal(await page.locator('table.db-values input[data-r="181"][data-c="90"]').evaluate((b) => b === document.activeElement), true);
+}, AT);
+
+screenTest('Delete empties the chosen cell and the arrows move between cells', async ({ page }) => {
+  await openDatabase(page);
+  // CF of the third ingredient: a column that asks no follow-up question.
+  const cf = await gridCell(page, await page.locator('table.db-values tbody th.db-ing').nth(2).innerText(), 'CF');
+  const code = Number(await page.locator('table.db-values tbody tr').nth(cf.r).getAttribute('data-code'));
+  assert.notEqual(await stored(code, 8), undefined, 'the cell has no value to delete');
+  await cf.box.click();
+  await page.keyboard.press('Delete');
+  assert.equal(await cf.box.inputValue(), '');
+  for (let i = 0; i < 50 && (await stored(code, 8)) !== undefined; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(await stored(code, 8), undefined);
+  const at = () => page.evaluate(() => {
+    const a = /** @type {HTMLInputElement} */ (document.activeElement);
+    return [Number(a.dataset.r), Number(a.dataset.c)];
+  });
+  const moves = [['ArrowRight', [cf.r, cf.c + 1]], ['ArrowDown', [cf.r + 1, cf.c + 1]], ['ArrowLeft', [cf.r + 1, cf.c]], ['ArrowUp', [cf.r, cf.c]]];
+  for (const [key, want] of moves) {
+    await page.keyboard.press(key);
+    assert.deepEqual(await at(), want, key);
+  }
+}, AT);
