@@ -2,7 +2,8 @@
 // for this file (its address in ZARN_URL), a Chromium page on it, waits that
 // read what the user sees, and a screenshot of the last state of each test.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join } from 'node:path';
 import { after, test } from 'node:test';
@@ -362,7 +363,43 @@ function layoutFaults(page) {
   });
 }
 
+// ---- prints ----
+
+/**
+ * Runs a print, takes the document the print frame built, prints it to PDF
+ * with Chromium and gives the PDF's text; the PDF and a picture of its first
+ * page are kept as <file tag>-<name>.pdf and <file tag>-<name>-print.png.
+ * @param {import('playwright-core').Page} page
+ * @param {() => Promise<void>} start  what the user does to print
+ * @param {string} name
+ */
+async function printed(page, start, name) {
+  await page.evaluate(() => document.getElementById('print-frame')?.remove());
+  await start();
+  const frame = page.locator('#print-frame[data-ready="1"]');
+  await frame.waitFor({ state: 'attached' });
+  const doc = await page.evaluate(() => {
+    const d = /** @type {HTMLIFrameElement} */ (document.getElementById('print-frame')).contentDocument;
+    const scales = Array.from(d.querySelectorAll('table')).map((t) => Number(t.dataset.scale));
+    return { html: '<!doctype html>' + d.documentElement.outerHTML, title: d.title, scales };
+  });
+  for (const s of doc.scales) assert.ok(s > 0.3 && s <= 1, `${name}: a page scaled by ${s}`);
+  const p = await page.context().newPage();
+  try {
+    await p.setContent(doc.html);
+    const pdf = await p.pdf({ preferCSSPageSize: true, printBackground: true });
+    const file = join(shots, `${fileTag}-${name}.pdf`);
+    writeFileSync(file, pdf);
+    execFileSync('pdftoppm', ['-png', '-r', '60', '-singlefile', file, join(shots, `${fileTag}-${name}-print`)]);
+    const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+    const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))?.[1]);
+    return { text, title: doc.title, pages };
+  } finally {
+    await p.close();
+  }
+}
+
 export {
   WAIT, SIZES, USER, PASSWORD, apiCall, prepare, openPage, screenTest, screenshotPrefix,
-  messageBox, answerBox, atHome, openNewFormulation, waitText, num, tableRows, cardLines, checkFit, layoutFaults,
+  messageBox, answerBox, atHome, openNewFormulation, waitText, num, tableRows, cardLines, checkFit, layoutFaults, printed,
 };

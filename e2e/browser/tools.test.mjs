@@ -5,13 +5,11 @@
 // read back with pdftotext, and a picture of its first page is kept beside
 // the screenshots.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before } from 'node:test';
 import {
-  answerBox, cardLines, checkFit, layoutFaults, messageBox, num, openNewFormulation, prepare, screenTest, screenshotPrefix,
-  tableRows, waitText,
+  answerBox, cardLines, checkFit, layoutFaults, messageBox, num, openNewFormulation, prepare, printed, screenTest,
+  screenshotPrefix, tableRows, waitText,
 } from './harness.mjs';
 
 screenshotPrefix('tools');
@@ -55,40 +53,6 @@ async function openTool(page, button, title) {
 async function atDashboard(page) {
   await page.locator('.tools-row').waitFor();
   await waitText(page.locator('.status-bar'), (t) => t.length > 0);
-}
-
-/**
- * Runs a print, takes the document the print frame built, prints it to PDF
- * with Chromium and gives the PDF's text; the PDF and a picture of its first
- * page are kept as tools-<name>.pdf and tools-<name>-print.png.
- * @param {import('playwright-core').Page} page
- * @param {() => Promise<void>} start  what the user does to print
- * @param {string} name
- */
-async function printed(page, start, name) {
-  await page.evaluate(() => document.getElementById('print-frame')?.remove());
-  await start();
-  const frame = page.locator('#print-frame[data-ready="1"]');
-  await frame.waitFor({ state: 'attached' });
-  const doc = await page.evaluate(() => {
-    const d = /** @type {HTMLIFrameElement} */ (document.getElementById('print-frame')).contentDocument;
-    const scales = Array.from(d.querySelectorAll('table')).map((t) => Number(t.dataset.scale));
-    return { html: '<!doctype html>' + d.documentElement.outerHTML, title: d.title, scales };
-  });
-  for (const s of doc.scales) assert.ok(s > 0.3 && s <= 1, `${name}: a page scaled by ${s}`);
-  const p = await page.context().newPage();
-  try {
-    await p.setContent(doc.html);
-    const pdf = await p.pdf({ preferCSSPageSize: true, printBackground: true });
-    const file = join(shots, `tools-${name}.pdf`);
-    writeFileSync(file, pdf);
-    execFileSync('pdftoppm', ['-png', '-r', '60', '-singlefile', file, join(shots, `tools-${name}-print`)]);
-    const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
-    const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))?.[1]);
-    return { text, title: doc.title, pages };
-  } finally {
-    await p.close();
-  }
 }
 
 /** The dashboard's row of the ingredient with exactly that name. */

@@ -51,6 +51,17 @@ test('the ingredient list: names, chosen category, moves only in the custom orde
   assert.match(html, /maxlength="80"/);
 });
 
+test('copy and delete are offered for named rows only, and never for DM, ME and CP', () => {
+  const ingHtml = ingredientsHtml([ing(1, 'Maize'), ing(2, '  ')], ['Macro'], 'Codes');
+  const [maize, blank] = ingHtml.split('<tr data-code=').slice(1);
+  assert.match(maize, /data-row="copy".*data-row="delete"/);
+  assert.doesNotMatch(blank, /data-row=/);
+  const nutHtml = nutrientsHtml([nut(4, 'DM'), nut(5, 'ME'), nut(6, 'CP'), nut(7, 'CF'), nut(8, '')], [], 'Codes');
+  const rows = nutHtml.split('<tr data-code=').slice(1);
+  assert.deepEqual(rows.map((r) => /data-row="delete"/.test(r)), [false, false, false, true, false]);
+  assert.doesNotMatch(nutHtml, /data-row="copy"/);
+});
+
 test('the nutrient list offers the sub categories of the nutrient\'s own category', () => {
   const cats = [{ name: 'Minerals', cp: false, subs: [{ name: 'Macro', cp: false }, { name: 'Trace', cp: false }] },
     { name: 'Amino acids', cp: true, subs: [] }];
@@ -131,7 +142,7 @@ test('the pellet factors of each ingredient, a missing one blank', () => {
 test('the summary of a profile import: before it, and after it with the copy of the data', () => {
   const read = { ingredients: 120, nutrients: 60, aminoAcids: 18, profile: 'Standard' };
   const cases = [
-    [read, [/120 ingredients and 60 nutrients \(18 amino acids\)/, /profile Standard/], /copy/],
+    [read, [/120 ingredients and 60 named nutrients, from a nutrient row with 18 amino-acid columns/, /profile Standard/], /copy/],
     [{ ...read, backup: '/data/ZARN Data before profile import 1.json' }, [/^Imported 120 ingredients/, /kept in \/data\/ZARN Data before profile import 1\.json$/], /holds/],
   ];
   for (const [r, want, not] of cases) {

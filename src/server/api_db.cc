@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "model/categories.h"
 #include "model/ingredients.h"
 #include "model/notebook.h"
@@ -29,6 +30,17 @@ using model::Number;
 constexpr char kSelectIngredient[] = "Please Select an Ingredient First";
 constexpr char kSelectNutrient[] = "Please Select a Nutrient First";
 constexpr char kNotNumber[] = "Please enter a number";
+constexpr char kNameTooLong[] = "A name can have at most 80 characters.";
+
+// Names show in the lists, the reports and the cells of saved rations; the
+// screens' name boxes take this many characters.
+constexpr std::size_t kMaxNameChars = 80;
+
+bool tooLong(std::string_view name) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < name.size() && chars <= kMaxNameChars; ++chars) NextCodePoint(name, i);
+  return chars > kMaxNameChars;
+}
 
 // The highest code the screen may name.
 constexpr std::int64_t kMaxCode = 1'000'000;
@@ -458,6 +470,7 @@ Result<std::optional<Json>> ingredientAction(model::Data& d, const IngredientReq
   const Json empty = Json::object();
   switch (r.Action) {
     case kSave:
+      if (tooLong(r.Name)) return Unexpected(MsgError(kNameTooLong));
       model::SaveIngredient(d, r.Code, r.Name);
       return empty;
     case kCategory:
@@ -501,6 +514,7 @@ Status nutrientAction(model::Data& d, const NutrientRequest& r) {
   if (!nutrientCode(d, r.Code)) return Unexpected(MsgError(kSelectNutrient));
   switch (r.Action) {
     case kSave:
+      if (tooLong(r.Name)) return Unexpected(MsgError(kNameTooLong));
       if (Status s = model::SaveNutrient(d, r.Code, r.Name, r.Unit); !s) return Unexpected(MsgError(s.error().Text));
       model::SetNutrientCategory(d, r.Code, r.Category, r.Sub);
       return {};

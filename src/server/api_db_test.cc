@@ -204,8 +204,16 @@ TEST_F(DbTest, IngredientRefusals) {
        "cannot read the request: string in field \"dir\" where a whole number is expected"},
       {{{"action", "rename"}, {"code", 1}, {"name", "x"}}, "unknown action"},
       {{{"code", 1}, {"name", "x"}}, "unknown action"},
+      {{{"action", "save"}, {"code", 1}, {"name", std::string(81, 'x')}}, "A name can have at most 80 characters."},
   };
   for (const Case& c : cases) EXPECT_EQ(refusedUnsaved("POST", "/api/db/ingredient", c.body), c.want) << c.body.dump();
+  // Characters are counted, not bytes: 80 two-byte letters are a name.
+  std::string umlauts;
+  for (int i = 0; i < 80; ++i) umlauts += "\xc3\xbc";
+  ok("POST", "/api/db/ingredient", {{"action", "save"}, {"code", 2}, {"name", umlauts}});
+  EXPECT_EQ(ing(2).Name, umlauts);
+  EXPECT_EQ(refusedUnsaved("POST", "/api/db/nutrient", {{"action", "save"}, {"code", 7}, {"name", umlauts + "x"}}),
+            "A name can have at most 80 characters.");
   EXPECT_EQ(ingRows(), 200u) << "no refusal grows the list";
   EXPECT_EQ(ing(1).Name, "Maize");
 }

@@ -10,6 +10,7 @@ import { pickPath } from './picker.js';
 import { printDocument } from './print.js';
 import { $, $$ } from './dom.js';
 import { BAND } from './html.js';
+import { parseTyped } from './numbers.js';
 import {
   databaseBandHtml, equationsHtml, pelletHtml, categoriesHtml, importSummary, workbookHtml, onePrintPages, profilePrintPages, gridHtml, ingredientsHtml, named, notebookQuestions, nutrientsHtml, parseBlock, spreadBlock,
   cellText,
@@ -35,6 +36,7 @@ const band = BAND;
  * @property {Map<number, ValueRow>} values
  * @property {boolean} editing        F2 pressed: the arrows move inside the cell
  * @property {Promise<void>} queue    saves run one after the other
+ * @property {Map<string, number>} pending  cells ("r,c") whose typed values wait in the queue
  * @property {import('./database_view.js').BookState} book
  * @property {number} r             the grid cell chosen last
  * @property {number} c
@@ -48,7 +50,7 @@ async function render(el, params) {
   /** @type {?DbOverview} */
   const data = await call('db');
   if (!data) return void show('home');
-  state = { el, data, tab: params.tab || 'values', ings: [], nuts: [], values: new Map(), editing: false, queue: Promise.resolve(), r: 0, c: 0,
+  state = { el, data, tab: params.tab || 'values', ings: [], nuts: [], values: new Map(), editing: false, queue: Promise.resolve(), pending: new Map(), r: 0, c: 0,
     book: { exported: '', path: '', sheets: [], sheet: '', nutRange: '', ingRange: '', summary: '' } };
   el.innerHTML = databaseBandHtml(state.tab) +
     `<div class="db-body"><section class="card tbl-card"><h3 class="card-title"><span class="bar"></span>
@@ -132,12 +134,13 @@ function cellAt(r, c) {
 
 /** @param {EventTarget|null} t @returns {?HTMLInputElement} */
 function gridCell(t) {
-  return t instanceof HTMLInputElement && t.classList.contains('cell') ? t : null;
+  return t instanceof HTMLInputElement && t.classList.contains('cell') && t.closest('table.db-values') ? t : null;
 }
 
 /**
  * Writes a row of values into the grid's cells of that ingredient; only cells
- * whose text differs are touched, and a cell being typed in is left alone.
+ * whose text differs are touched, and a cell being typed in or whose typed
+ * value still waits to be saved is left alone.
  * @param {number} r
  * @param {ValueRow} row
  */
@@ -150,6 +153,7 @@ function paintRow(r, row) {
   $$('input.cell', tr).forEach((x) => {
     const box = /** @type {HTMLInputElement} */ (x);
     const text = cellText(row[String(s.nuts[Number(box.dataset.c)].code)]);
+    if (s.pending.has(`${r},${box.dataset.c}`)) return;
     if (box.value === text && box.dataset.old === undefined) return;
     if (document.activeElement === box && box.value !== (box.dataset.old ?? box.value)) return;
     box.value = text;
@@ -169,6 +173,10 @@ function paintRow(r, row) {
 async function saveValue(r, c, text) {
   const s = state;
   if (!s) return;
+  const key = `${r},${c}`;
+  const left = (s.pending.get(key) ?? 1) - 1;
+  if (left > 0) s.pending.set(key, left);
+  else s.pending.delete(key);
   const ing = s.ings[r].code;
   const nut = s.nuts[c].code;
   const check = await call('db/notebook', { step: 'check', ing, nut, value: text });
@@ -183,6 +191,19 @@ async function saveValue(r, c, text) {
   if (state === s) paintRow(r, s.values.get(ing) || {});
 }
 
+/**
+ * Puts the save of a typed value in the queue; until its turn the cell keeps
+ * the typed text, whatever the answers of earlier saves of its row say.
+ * @param {number} r @param {number} c @param {string} text
+ */
+function queueSave(r, c, text) {
+  const s = state;
+  if (!s) return;
+  const key = `${r},${c}`;
+  s.pending.set(key, (s.pending.get(key) ?? 0) + 1);
+  s.queue = s.queue.then(() => saveValue(r, c, text));
+}
+
 /** Queues the save of a cell whose text changed. @param {HTMLInputElement} box */
 function commit(box) {
   const s = state;
@@ -193,7 +214,7 @@ function commit(box) {
   const c = Number(box.dataset.c);
   const text = box.value;
   box.dataset.old = text;
-  s.queue = s.queue.then(() => saveValue(r, c, text));
+  queueSave(r, c, text);
 }
 
 /** @param {FocusEvent} e */
@@ -286,7 +307,7 @@ function onPaste(e) {
     const x = cellAt(p.r, p.c);
     if (x) x.value = p.text;
     if (x === box) box.dataset.old = p.text;
-    s.queue = s.queue.then(() => saveValue(p.r, p.c, p.text));
+    queueSave(p.r, p.c, p.text);
   }
 }
 
@@ -311,6 +332,8 @@ async function onClick(e) {
     if (r !== undefined) await reload();
     return;
   }
+  const row = /** @type {?HTMLElement} */ (t.closest('button[data-row]'));
+  if (row) return rowAction(row);
   const a = /** @type {?HTMLElement} */ (t.closest('button[data-act]'))?.dataset.act;
   if (a === 'close') {
     await s.queue;
@@ -332,6 +355,41 @@ async function onClick(e) {
     await categories({ action: 'delete', cat, sub });
   } else if (a === 'eq-all-on' || a === 'eq-all-off') {
     if ((await call('db/eq-all', { on: a === 'eq-all-on' })) !== undefined) await reload();
+  }
+}
+
+/**
+ * Copies or deletes the ingredient or nutrient of the button's row; a delete
+ * is asked first. The copy's name box takes the focus, ready to be renamed.
+ * @param {HTMLElement} button
+ */
+async function rowAction(button) {
+  const s = state;
+  if (!s) return;
+  await s.queue;
+  const list = /** @type {HTMLElement} */ (button.closest('[data-list]')).dataset.list;
+  const tr = /** @type {HTMLElement} */ (button.closest('tr'));
+  const code = Number(tr.dataset.code);
+  const name = /** @type {HTMLInputElement} */ ($('input[data-field="name"]', tr)).value.trim();
+  /** @param {Object} body */
+  const change = (body) => (list === 'nut' ? call('db/nutrient', body) : call('db/ingredient', body));
+  if (button.dataset.row === 'delete') {
+    const what = list === 'nut'
+      ? `Delete the nutrient "${name}"? Its values in every profile and its limits in every formula model are removed.`
+      : `Delete the ingredient "${name}"? Its values in every profile, its prices and its limits in every formula model are removed.`;
+    if ((await ask(what, list === 'nut' ? 'NUTRIENTS' : 'INGREDIENTS')) !== 'Yes') return;
+    if ((await change({ action: 'delete', code })) !== undefined) await reload();
+    return;
+  }
+  /** @type {?{code: number}} */
+  const copy = await change({ action: 'copy', code });
+  if (!copy || state !== s) return;
+  await reload();
+  const box = /** @type {?HTMLInputElement} */ ($(`tr[data-code="${copy.code}"] input[data-field="name"]`, s.el));
+  if (box) {
+    box.scrollIntoView({ block: 'nearest' });
+    box.focus();
+    box.select();
   }
 }
 
@@ -435,7 +493,10 @@ async function onChange(e) {
   if (!tr) return;
   const code = Number(tr.dataset.code);
   if (t.dataset.pellet) {
+    const typed = parseTyped(t.value);
     if ((await call('db/pellet', { code, field: t.dataset.pellet, value: t.value })) === undefined) await reload();
+    // The box shows the factor as stored: "7,5" becomes 7.5.
+    else if (typed.ok && t.isConnected) t.value = cellText(typed.value);
     return;
   }
   if (t.dataset.eq !== undefined) {
@@ -443,6 +504,10 @@ async function onChange(e) {
     return;
   }
   const list = /** @type {HTMLElement} */ (t.closest('[data-list]'))?.dataset.list;
+  if ((list === 'ing' || list === 'nut') && t.dataset.field === 'name' && !(await nameAgreed(list, code, t))) {
+    t.value = nameOf(list, code);
+    return;
+  }
   if (list === 'ing') {
     const action = t.dataset.field === 'category' ? 'category' : 'save';
     if ((await call('db/ingredient', { action, code, name: t.value })) !== undefined && action === 'save') await reload();
@@ -453,6 +518,35 @@ async function onChange(e) {
     await call('db/nutrient', { action: 'save', code, name: field('name'), unit: field('unit'), category: field('category'), sub });
     await reload();
   }
+}
+
+/** @param {string} list @param {number} code */
+function nameOf(list, code) {
+  const rows = state ? (list === 'nut' ? state.data.nutrients : state.data.ingredients) : [];
+  return rows.find((x) => x.code === code)?.name ?? '';
+}
+
+/**
+ * Whether the typed name may be saved: emptying a name deletes the row with
+ * its values and references, and a second row of the same name cannot be told
+ * apart in the formulation screens, so both are asked first.
+ * @param {string} list @param {number} code @param {HTMLInputElement} box
+ */
+async function nameAgreed(list, code, box) {
+  const s = state;
+  if (!s) return false;
+  const title = list === 'nut' ? 'NUTRIENTS' : 'INGREDIENTS';
+  const what = list === 'nut' ? 'nutrient' : 'ingredient';
+  const old = nameOf(list, code).trim();
+  const name = box.value.trim();
+  if (name === '') {
+    if (old === '') return true;
+    return (await ask(`Delete the ${what} "${old}"? Its values in every profile and its limits in every formula model are removed.`, title)) === 'Yes';
+  }
+  const rows = list === 'nut' ? s.data.nutrients : s.data.ingredients;
+  const twin = rows.find((x) => x.code !== code && x.name.trim().toLowerCase() === name.toLowerCase());
+  if (!twin) return true;
+  return (await ask(`The ${what} "${twin.name.trim()}" (code ${twin.code}) has this name already. Save a second ${what} of the same name?`, title)) === 'Yes';
 }
 
 function closeRequested() {

@@ -56,6 +56,11 @@ const SORTS = ['Codes', 'Alphabetically', 'Custom'];
 /** The parts of the screen, by tab. */
 const TABS = [['values', 'VALUES'], ['ing', 'INGREDIENTS'], ['nut', 'NUTRIENTS'], ['eq', 'EQUATIONS'], ['pellet', 'PELLET FACTORS'], ['cats', 'CATEGORIES'], ['book', 'WORKBOOKS']];
 
+/** DM, ME and CP (codes 4 to 6) can be neither renamed nor deleted. */
+const FIXED_NUTRIENT_LAST = 6;
+const ROW_COPY = '<button type="button" class="btn ghost small" data-row="copy" title="Copy this ingredient with its values">COPY</button>';
+const ROW_DELETE = '<button type="button" class="btn ghost small danger-text" data-row="delete" title="Delete">DELETE</button>';
+
 /** @param {{name: string}} x */
 function named(x) {
   return String(x.name ?? '').trim() !== '';
@@ -96,10 +101,11 @@ function ingredientsHtml(rows, cats, sort) {
       : '';
     return `<tr data-code="${g.code}"><td class="num">${g.code}</td>` +
       `<td><input type="text" data-field="name" maxlength="80" value="${esc(g.name)}"></td>` +
-      `<td><select data-field="category">${opts}</select></td><td class="db-moves">${moves}</td></tr>`;
+      `<td><select data-field="category">${opts}</select></td><td class="db-moves">${moves}</td>` +
+      `<td class="db-moves">${named(g) ? ROW_COPY + ROW_DELETE : ''}</td></tr>`;
   }).join('');
   return `<div class="db-tools">${sortHtml('ing', sort)}</div><div class="db-scroll"><table class="grid db-list" data-list="ing">` +
-    `<thead><tr><th>CODE</th><th>INGREDIENT</th><th>CATEGORY</th><th></th></tr></thead><tbody>${body}</tbody></table></div>`;
+    `<thead><tr><th>CODE</th><th>INGREDIENT</th><th>CATEGORY</th><th></th><th></th></tr></thead><tbody>${body}</tbody></table></div>`;
 }
 
 /**
@@ -118,13 +124,14 @@ function nutrientsHtml(rows, cats, sort) {
       ? `<button type="button" class="btn ghost small" data-move="-1" title="Up">▲</button><button type="button" class="btn ghost small" data-move="1" title="Down">▼</button>`
       : '';
     return `<tr data-code="${n.code}"><td class="num">${n.code}</td>` +
-      `<td><input type="text" data-field="name" value="${esc(n.name)}"></td>` +
+      `<td><input type="text" data-field="name" maxlength="80" value="${esc(n.name)}"></td>` +
       `<td><input type="text" data-field="unit" class="db-unit" value="${esc(n.unit)}"></td>` +
       `<td><select data-field="category">${opts}</select></td><td><select data-field="sub">${subOpts}</select></td>` +
-      `<td class="db-cp">${n.cp ? 'CP' : ''}</td><td class="db-moves">${moves}</td></tr>`;
+      `<td class="db-cp">${n.cp ? 'CP' : ''}</td><td class="db-moves">${moves}</td>` +
+      `<td class="db-moves">${named(n) && n.code > FIXED_NUTRIENT_LAST ? ROW_DELETE : ''}</td></tr>`;
   }).join('');
   return `<div class="db-tools">${sortHtml('nut', sort)}</div><div class="db-scroll"><table class="grid db-list" data-list="nut">` +
-    `<thead><tr><th>CODE</th><th>NUTRIENT</th><th>UNIT</th><th>CATEGORY</th><th>SUB CATEGORY</th><th title="Changes with CP">CP</th><th></th></tr></thead>` +
+    `<thead><tr><th>CODE</th><th>NUTRIENT</th><th>UNIT</th><th>CATEGORY</th><th>SUB CATEGORY</th><th title="Changes with CP">CP</th><th></th><th></th></tr></thead>` +
     `<tbody>${body}</tbody></table></div>`;
 }
 
@@ -226,7 +233,8 @@ function categoriesHtml(cats) {
  * @param {{ingredients: number, nutrients: number, aminoAcids: number, profile: string, backup?: string}} r
  */
 function importSummary(r) {
-  const read = `${r.ingredients} ingredients and ${r.nutrients} nutrients (${r.aminoAcids} amino acids)`;
+  // The amino-acid count is of marked columns, named or blank; the nutrients are the named ones.
+  const read = `${r.ingredients} ingredients and ${r.nutrients} named nutrients, from a nutrient row with ${r.aminoAcids} amino-acid columns`;
   return r.backup
     ? `Imported ${read} into the profile ${r.profile}. A copy of the data before the import is kept in ${r.backup}`
     : `The sheet holds ${read}. Import replaces the names and the values of the profile ${r.profile}.`;
