@@ -59,6 +59,8 @@ Result<std::string> Start(App& app, const std::string& address) {
 void clearWork(App& app) {
   app.work.reset();
   app.workStatus.clear();
+  app.anal.reset();
+  app.analStatus.clear();
 }
 
 void AutoLogin(App&) {}

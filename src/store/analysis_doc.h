@@ -23,35 +23,35 @@ namespace zarn::store {
 // An ingredient row; the inclusion rate in percent.
 struct AnIng {
   std::int64_t Code = 0;
-  std::string Name;
-  model::Number IR;
-  model::Number Weight;  // kg; filled only on reading
-  model::Number Fixed;   // the plant's fixed value for the ingredient
-  model::Number Rate;    // price per kg
+  std::string Name{};
+  model::Number IR{};
+  model::Number Weight{};  // kg; filled only on reading
+  model::Number Fixed{};   // the plant's fixed value for the ingredient
+  model::Number Rate{};    // price per kg
 };
 
 struct AnNut {
   std::int64_t Code = 0;
-  std::string Name;
+  std::string Name{};
   double Value = 0;
 };
 
 struct Analysis {
-  std::string Plant;
-  std::string Name;  // formula name
-  std::string Remarks;
-  std::string Date;     // "15-12-2026 03-04-05 PM", as the caller wrote it
-  std::string Tag;      // "P2": the plant
-  model::Number Batch;  // batch weight, kg
-  model::Number Bag;    // bag weight, kg
-  std::string Profile;
-  std::string PriceList;
-  std::vector<AnIng> Ings;
-  std::vector<AnNut> Nuts;
-  double FOH = 0;        // overheads per bag with output GST
-  model::Number Market;  // selling rate per bag
-  double PQF = 0;        // pellet quality factor
-  double PCF = 0;        // press capacity factor
+  std::string Plant{};
+  std::string Name{};  // formula name
+  std::string Remarks{};
+  std::string Date{};     // "15-12-2026 03-04-05 PM", as the caller wrote it
+  std::string Tag{};      // "P2": the plant
+  model::Number Batch{};  // batch weight, kg
+  model::Number Bag{};    // bag weight, kg
+  std::string Profile{};
+  std::string PriceList{};
+  std::vector<AnIng> Ings{};
+  std::vector<AnNut> Nuts{};
+  double FOH = 0;          // overheads per bag with output GST
+  model::Number Market{};  // selling rate per bag
+  double PQF = 0;          // pellet quality factor
+  double PCF = 0;          // press capacity factor
 
   // Set by reading only.
   bool Extra = false;  // rows below the form were found and accepted

@@ -293,6 +293,28 @@ TEST(AnalysisDoc, UpdateKeepsWhatItDoesNotOwn) {
   EXPECT_EQ(back->Batch, 2000);
 }
 
+TEST(AnalysisDoc, UpdateKeepsOnlyTheFormsColumns) {
+  // A sheet whose rows run across every column a workbook has: the update
+  // keeps the form's columns and writes nothing further right.
+  TempDir dir;
+  const std::string path = dir.file("wide.xlsx");
+  form::Sheet cells = Cells(analysis(2, 1));
+  for (std::int64_t c = 14; c <= 16384; ++c) cells.cells[{42, c}] = form::NumberCell(static_cast<double>(c));
+  form::set(cells, "M42", form::TextCell("kept"));
+  auto tpl = form::loadTemplateDir("template_an");
+  ASSERT_TRUE(tpl) << tpl.error().Text;
+  auto bytes = form::buildBook(**tpl, "Analysis", 16384, 41, 9, cells, "Rs");
+  ASSERT_TRUE(bytes) << bytes.error().Text;
+  ASSERT_TRUE(form::writeFile(path, *bytes));
+  ASSERT_EQ(openSaved(path).sheet.MaxC, 16384);
+
+  ASSERT_TRUE(UpdateAnalysis(path, analysis(3, 1), "Rs"));
+  Saved s = openSaved(path);
+  EXPECT_EQ(xlsx::Text(s["M42"]), "kept");
+  EXPECT_LE(s.sheet.MaxC, 13);
+  EXPECT_EQ(s["A10"].Num, 3);
+}
+
 // Runs soffice headless with a profile of its own; false when it failed.
 bool soffice(const std::string& args, const fs::path& work) {
   std::string cmd = "soffice -env:UserInstallation=file://" + (work / "lo-profile").string() + " --headless " + args +
