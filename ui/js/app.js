@@ -1,5 +1,7 @@
 // The page's entry: registers every screen under its name and starts the stage.
 
+import * as amodels from './amodels.js';
+import * as analysis from './analysis.js';
 import * as database from './database.js';
 import * as fmodels from './fmodels.js';
 import * as formulation from './formulation.js';
@@ -19,6 +21,8 @@ register('home', home);
 register('database', database);
 register('fmodels', fmodels);
 register('formulation', formulation);
+register('amodels', amodels);
+register('analysis', analysis);
 register('prices', prices);
 register('ratios', ratios);
 register('models', models);
