@@ -184,6 +184,16 @@ async function fixedValues() {
   box.addEventListener('input', paintList);
   paintList();
   box.focus();
+  // Enter in a box keeps its value and goes to the next box, rather than closing the dialog.
+  panel.addEventListener('keydown', (e) => {
+    const t = /** @type {HTMLElement} */ (e.target);
+    if (e.key !== 'Enter' || !(t instanceof HTMLInputElement) || !t.dataset.fixed) return;
+    e.preventDefault();
+    const boxes = /** @type {HTMLInputElement[]} */ ($$('input[data-fixed]', panel));
+    const next = boxes[boxes.indexOf(t) + 1];
+    if (next) next.focus();
+    else t.blur();
+  });
   panel.addEventListener('change', async (e) => {
     const t = /** @type {HTMLInputElement} */ (e.target);
     if (!t.dataset.fixed) return;
