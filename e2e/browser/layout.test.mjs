@@ -75,6 +75,28 @@ const STATES = [
       await page.locator('.sol-pane .summary').waitFor();
     },
   },
+  {
+    name: 'analysis models',
+    open: async (page) => {
+      await atHome(page);
+      await page.getByRole('button', { name: 'Formula Analysis', exact: true }).click();
+      await page.locator('.lb-row').filter({ hasText: 'Broiler Starter' }).waitFor();
+    },
+  },
+  {
+    name: 'analysis',
+    open: async (page) => {
+      await atHome(page);
+      await page.getByRole('button', { name: 'Formula Analysis', exact: true }).click();
+      await page.locator('.lb-row').filter({ hasText: 'Broiler Starter' }).dblclick();
+      await waitText(page.locator('.status-bar'), 'Enter the IR % or Weight Kg of the ingredients.');
+      const cell = page.locator('input[data-target="ing"][data-code="1"][data-field="ir"]');
+      await cell.click();
+      await page.keyboard.type('60');
+      await page.keyboard.press('Enter');
+      await waitText(page.locator('.status-bar'), 'Analysis updated.');
+    },
+  },
 ];
 
 for (const st of STATES) {
