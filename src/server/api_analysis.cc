@@ -770,6 +770,29 @@ Result<Json> apiAnalDelete(App& app) {
   return Json(nullptr);
 }
 
+}  // namespace
+
+Status openAnalysisFile(App& app, const std::string& path) {
+  model::Data& d = *app.d;
+  if (Status s = checkPlantFile(app, path); !s) return Unexpected(s.error());
+  auto doc = store::ReadAnalysis(path);
+  if (!doc) return Unexpected(doc.error());
+  store::RationTag tag = store::rationTag(doc->Tag, path, d.CurrentPlant, true);
+  doc->Tag = tag.Tag;
+  Work w = FromAnalysis(d, *doc, path);
+  if (tag.Moved) w.PlantName = trimmed(model::PlantInUse(d).Name);
+  app.anal = std::make_unique<Work>(std::move(w));
+  app.analStatus = "Saved analysis opened from the Feed Store.";
+  return {};
+}
+
+Result<Json> openAnalysis(App& app, const std::string& path) {
+  if (Status s = openAnalysisFile(app, path); !s) return Unexpected(s.error());
+  return ToJson(analView(app));
+}
+
+namespace {
+
 Result<AnalView> apiAnalOpen(App& app, const OpenRequest& r) {
   model::Data& d = *app.d;
   if (!feedStoreOK(d.Settings.FeedStore)) return Unexpected(MsgError(std::string(kStoreMissing)));
@@ -778,15 +801,7 @@ Result<AnalView> apiAnalOpen(App& app, const OpenRequest& r) {
   const std::size_t cut = r.File.find_last_of("/\\");
   auto path = store::StoreFile(d.Settings.FeedStore, cut == std::string::npos ? r.File : r.File.substr(cut + 1));
   if (!path) return Unexpected(MsgError(std::string(store::kNotCompatible)));
-  if (Status s = checkPlantFile(app, *path); !s) return Unexpected(s.error());
-  auto doc = store::ReadAnalysis(*path);
-  if (!doc) return Unexpected(doc.error());
-  store::RationTag tag = store::rationTag(doc->Tag, *path, d.CurrentPlant, true);
-  doc->Tag = tag.Tag;
-  Work w = FromAnalysis(d, *doc, *path);
-  if (tag.Moved) w.PlantName = trimmed(model::PlantInUse(d).Name);
-  app.anal = std::make_unique<Work>(std::move(w));
-  app.analStatus = "Saved analysis opened from the Feed Store.";
+  if (Status s = openAnalysisFile(app, *path); !s) return Unexpected(s.error());
   return analView(app);
 }
 

@@ -27,6 +27,12 @@ std::vector<Route> AnalysisRoutes();
 // plant's default costing table.
 formula::Work FromAnalysis(const model::Data& d, const store::Analysis& a, const std::string& path);
 
+// Opens the saved analysis at path (of the plant in use) as the open
+// analysis and answers the analysis view.
+[[nodiscard]] Result<Json> openAnalysis(App& app, const std::string& path);
+// The same without the view.
+[[nodiscard]] Status openAnalysisFile(App& app, const std::string& path);
+
 // Refuses a formula name and remarks that a saved analysis's file name cannot
 // hold: the checks of checkRation, but the name is searched for
 // < > ? [ ] . : | * only (a slash is caught by the last check), whose message
