@@ -3,6 +3,7 @@
 import * as amodels from './amodels.js';
 import * as analysis from './analysis.js';
 import * as database from './database.js';
+import * as feedstore from './feedstore.js';
 import * as fmodels from './fmodels.js';
 import * as formulation from './formulation.js';
 import { screens as tools } from './ftools.js';
@@ -14,6 +15,7 @@ import * as prices from './prices.js';
 import * as ratios from './ratios.js';
 import * as selection from './selection.js';
 import { register, start } from './stage.js';
+import * as storenav from './storenav.js';
 
 register('importdata', importdata);
 register('login', login);
@@ -23,6 +25,8 @@ register('fmodels', fmodels);
 register('formulation', formulation);
 register('amodels', amodels);
 register('analysis', analysis);
+register('feedstore', feedstore);
+register('storenav', storenav);
 register('prices', prices);
 register('ratios', ratios);
 register('models', models);

@@ -1,0 +1,84 @@
+// The Feed Store: two saved rations are found in the Formulation Store with the
+// current one marked, filtered by search and by model, previewed, one deleted
+// after its question and the other opened into the formulation dashboard.
+import assert from 'node:assert/strict';
+import { existsSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { before } from 'node:test';
+import { apiCall, atHome, prepare, screenTest, screenshotPrefix, tableRows, waitText } from './harness.mjs';
+
+screenshotPrefix('store');
+
+before(() => prepare({ login: true }));
+
+const store = join(process.env.TMPDIR || '', 'FEED STORE');
+const files = () => (existsSync(store) ? readdirSync(store).filter((f) => f.endsWith('.xlsx')) : []);
+
+/** Saves a formulated ration of a formula model through the API; gives its file name. */
+async function saveRation(slot, current) {
+  for (const [path, body] of [['formulation/new', { slot }], ['formulation/formulate', {}]]) {
+    const env = await apiCall(path, body);
+    assert.equal(env.ok, true, path + ': ' + JSON.stringify(env));
+  }
+  const env = await apiCall('formulation/save', { model: false, current });
+  assert.equal(env.ok, true, 'save: ' + JSON.stringify(env));
+  await apiCall('formulation/exit', {});
+  return env.data.file;
+}
+
+/** Waits until the store's table has the names. */
+async function untilNames(page, title, want) {
+  const deadline = Date.now() + 30_000;
+  let got = [];
+  while (Date.now() < deadline) {
+    got = (await tableRows(page, title)).map((r) => r['Formula name'].replace(/\s+/g, ' '));
+    if (JSON.stringify(got) === JSON.stringify(want)) return;
+    await new Promise((res) => setTimeout(res, 100));
+  }
+  assert.deepEqual(got, want);
+}
+
+screenTest('saved rations are found in the store, previewed, deleted and opened', async ({ page }) => {
+  const starter = await saveRation(1, true);
+  const grower = await saveRation(2, false);
+  assert.deepEqual(files().sort(), [starter, grower].sort());
+
+  await atHome(page);
+  await page.getByRole('button', { name: 'Feed Store', exact: true }).click();
+  await page.getByRole('button', { name: 'FORMULATION STORE' }).click();
+  await untilNames(page, 'FORMULATION STORE', ['Broiler Grower BRG-02', 'Broiler Starter BRS-01']);
+  const rows = await tableRows(page, 'FORMULATION STORE');
+  assert.equal(rows[1].Current, 'CURRENT');
+  assert.equal(rows[0].Current, '');
+
+  // The search runs over every part of the name, the tag included.
+  await page.locator('input[data-role="search"]').fill('p1r2');
+  await page.locator('input[data-role="search"]').press('Enter');
+  await untilNames(page, 'FORMULATION STORE', ['Broiler Grower BRG-02']);
+  await page.locator('input[data-role="search"]').fill('');
+  await page.locator('input[data-role="search"]').press('Enter');
+  await untilNames(page, 'FORMULATION STORE', ['Broiler Grower BRG-02', 'Broiler Starter BRS-01']);
+  // An unticked model hides its rations.
+  await page.locator('input[data-slot="1"]').uncheck();
+  await untilNames(page, 'FORMULATION STORE', ['Broiler Grower BRG-02']);
+  await page.locator('input[data-slot="1"]').check();
+  await untilNames(page, 'FORMULATION STORE', ['Broiler Grower BRG-02', 'Broiler Starter BRS-01']);
+
+  // Preview of the grower: its ingredients add up to 100 %.
+  await page.locator('tr[data-i="0"]').click();
+  await page.getByRole('button', { name: 'PREVIEW' }).click();
+  const total = page.locator('[data-role="preview"] tr.total');
+  await waitText(total, 'TOTAL');
+  assert.match(await total.innerText(), /100(\.0+)?/);
+
+  // Deleted after its question.
+  await page.getByRole('button', { name: 'DELETE' }).click();
+  const box = page.getByRole('dialog').filter({ hasText: 'delete the saved file' });
+  await box.getByRole('button', { name: 'Yes', exact: true }).click();
+  await untilNames(page, 'FORMULATION STORE', ['Broiler Starter BRS-01']);
+  assert.deepEqual(files(), [starter]);
+
+  // Opened into the formulation dashboard.
+  await page.locator('tr[data-i="0"]').dblclick();
+  await waitText(page.locator('.status-bar'), 'Previously saved formula.');
+});
