@@ -61,6 +61,7 @@ void clearWork(App& app) {
   app.workStatus.clear();
   app.anal.reset();
   app.analStatus.clear();
+  app.comp.reset();
 }
 
 void AutoLogin(App&) {}

@@ -18,6 +18,7 @@
 #include "formula/work.h"
 #include "model/data.h"
 #include "platform/platform.h"
+#include "server/comparison.h"
 #include "server/http.h"
 #include "store/data_file.h"
 
@@ -99,6 +100,7 @@ struct App {
   std::string workStatus;               // the message its screen shows
   std::unique_ptr<formula::Work> anal;  // the open formula analysis
   std::string analStatus;               // the message its screen shows
+  std::optional<Comparison> comp;       // the ration comparison
 
   App();
   ~App();

@@ -1,5 +1,6 @@
 // The route table: the route lists of the screen APIs joined.
 #include "server/api_analysis.h"
+#include "server/api_comparison.h"
 #include "server/api_data.h"
 #include "server/api_db.h"
 #include "server/api_files.h"
@@ -24,7 +25,7 @@ std::vector<Route> routeTable() {
   std::vector<Route> all;
   for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes, ToolRoutes,
                     PriceRoutes, PlantRoutes, ModelRoutes, RatioRoutes, SelectionRoutes, DataRoutes, DbRoutes,
-                    ProfileBookRoutes, AnalysisRoutes, StoreRoutes})
+                    ProfileBookRoutes, AnalysisRoutes, StoreRoutes, ComparisonRoutes})
     for (Route& r : list()) all.push_back(std::move(r));
   return all;
 }
