@@ -38,9 +38,12 @@ async function untilNames(page, title, want) {
   assert.deepEqual(got, want);
 }
 
-screenTest('saved rations are found in the store, previewed, deleted and opened', async ({ page }) => {
-  const starter = await saveRation(1, true);
-  const grower = await saveRation(2, false);
+let starter = '';
+let grower = '';
+
+screenTest('saved rations are found in the store, filtered and previewed', async ({ page }) => {
+  starter = await saveRation(1, true);
+  grower = await saveRation(2, false);
   assert.deepEqual(files().sort(), [starter, grower].sort());
 
   await atHome(page);
@@ -71,6 +74,63 @@ screenTest('saved rations are found in the store, previewed, deleted and opened'
   await waitText(total, 'TOTAL');
   assert.match(await total.innerText(), /100(\.0+)?/);
 
+});
+
+/** The text of the print frame's document once it is built. */
+async function printedText(page, start) {
+  await page.evaluate(() => document.getElementById('print-frame')?.remove());
+  await start();
+  await page.locator('#print-frame[data-ready="1"]').waitFor({ state: 'attached' });
+  return page.evaluate(() => {
+    const d = /** @type {HTMLIFrameElement} */ (document.getElementById('print-frame')).contentDocument;
+    return { title: d.title, text: d.body.innerText };
+  });
+}
+
+/** Chooses a ration of the Formulation Store for a place of the comparison. */
+async function choose(page, n, name) {
+  await page.getByRole('button', { name: `RATION ${n}`, exact: true }).click();
+  await page.getByRole('heading', { name: 'STORE NAVIGATION' }).waitFor();
+  await page.getByRole('button', { name: 'FORMULATION STORE' }).click();
+  await page.locator('tr[data-i]').filter({ hasText: name }).click();
+  await page.getByRole('button', { name: `SELECT AS RATION ${n}` }).click();
+  await page.getByRole('heading', { name: 'FORMULA COMPARISON' }).waitFor();
+}
+
+screenTest('the two rations are compared with a typed price and printed', async ({ page }) => {
+  await atHome(page);
+  await page.getByRole('button', { name: 'Formula Comparison', exact: true }).click();
+  await page.getByRole('heading', { name: 'FORMULA COMPARISON' }).waitFor();
+  const compare = page.getByRole('button', { name: 'COMPARE SELECTED RATIONS' });
+  assert.equal(await compare.isDisabled(), true);
+  await choose(page, 1, 'Broiler Starter');
+  await choose(page, 2, 'Broiler Grower');
+  await compare.click();
+  await page.getByRole('heading', { name: 'RATION COMPARISON', level: 1 }).waitFor();
+  const heads = await page.locator('th.comp-head').allInnerTexts();
+  assert.equal(heads.length, 2);
+  assert.match(heads[0], /RATION 1: Broiler Starter/i);
+
+  // A price typed with a thousands separator.
+  const price = page.locator('input[data-field="price"][data-n="2"]');
+  await price.fill('5,250');
+  await price.press('Enter');
+  await waitText(page.locator('.status-bar'), 'Price of Ration 2 is now 5250.');
+  assert.equal(await page.locator('input[data-field="price"][data-n="2"]').inputValue(), '5250.00');
+
+  const doc = await printedText(page, () => page.getByRole('button', { name: 'PRINT' }).click());
+  assert.equal(doc.title, 'Ration Comparison');
+  assert.match(doc.text, /RATION COMPARISON/);
+  assert.match(doc.text, /RATION 2: Broiler Grower/i);
+  assert.match(doc.text, /5,250\.00/);
+});
+
+screenTest('a ration is opened from the store and the other deleted', async ({ page }) => {
+  await atHome(page);
+  await page.getByRole('button', { name: 'Feed Store', exact: true }).click();
+  await page.getByRole('button', { name: 'FORMULATION STORE' }).click();
+  await untilNames(page, 'FORMULATION STORE', ['Broiler Grower BRG-02', 'Broiler Starter BRS-01']);
+  await page.locator('tr[data-i="0"]').click();
   // Deleted after its question.
   await page.getByRole('button', { name: 'DELETE' }).click();
   const box = page.getByRole('dialog').filter({ hasText: 'delete the saved file' });

@@ -2,6 +2,8 @@
 
 import * as amodels from './amodels.js';
 import * as analysis from './analysis.js';
+import * as comp from './comp.js';
+import * as compview from './compview.js';
 import * as database from './database.js';
 import * as feedstore from './feedstore.js';
 import * as fmodels from './fmodels.js';
@@ -27,6 +29,8 @@ register('amodels', amodels);
 register('analysis', analysis);
 register('feedstore', feedstore);
 register('storenav', storenav);
+register('comp', comp);
+register('compview', compview);
 register('prices', prices);
 register('ratios', ratios);
 register('models', models);
