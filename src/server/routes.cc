@@ -15,6 +15,7 @@
 #include "server/api_selection.h"
 #include "server/api_session.h"
 #include "server/api_starter.h"
+#include "server/api_stock.h"
 #include "server/api_store.h"
 #include "server/api_tools.h"
 #include "server/frame.h"
@@ -25,7 +26,7 @@ std::vector<Route> routeTable() {
   std::vector<Route> all;
   for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes, ToolRoutes,
                     PriceRoutes, PlantRoutes, ModelRoutes, RatioRoutes, SelectionRoutes, DataRoutes, DbRoutes,
-                    ProfileBookRoutes, AnalysisRoutes, StoreRoutes, ComparisonRoutes})
+                    ProfileBookRoutes, AnalysisRoutes, StoreRoutes, ComparisonRoutes, StockRoutes})
     for (Route& r : list()) all.push_back(std::move(r));
   return all;
 }
