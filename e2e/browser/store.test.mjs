@@ -1,6 +1,7 @@
 // The Feed Store: two saved rations are found in the Formulation Store with the
-// current one marked, filtered by search and by model, previewed, one deleted
-// after its question and the other opened into the formulation dashboard.
+// current one marked, filtered by search and by model, previewed, compared
+// with a typed price and printed, planned in the stock projection and printed
+// with the current formulations, one opened and the other deleted.
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -123,6 +124,52 @@ screenTest('the two rations are compared with a typed price and printed', async 
   assert.match(doc.text, /RATION COMPARISON/);
   assert.match(doc.text, /RATION 2: Broiler Grower/i);
   assert.match(doc.text, /5,250\.00/);
+});
+
+/** Types over an entry and leaves it with Enter; waits for the status. */
+async function typeInto(page, selector, text, status) {
+  const box = page.locator(selector);
+  await box.fill(text);
+  await box.press('Enter');
+  await waitText(page.locator('.status-bar'), status);
+}
+
+screenTest('the stock projection plans from the current rations and prints, as do the current formulations', async ({ page }) => {
+  await atHome(page);
+  await page.getByRole('button', { name: 'Stock Projection', exact: true }).click();
+  await page.getByRole('heading', { name: 'STOCK PROJECTION' }).waitFor();
+  await page.getByRole('button', { name: 'RATION 2', exact: true }).click();
+  await page.getByRole('button', { name: 'FORMULATION STORE' }).click();
+  await page.locator('tr[data-i]').filter({ hasText: 'Broiler Grower' }).click();
+  await page.getByRole('button', { name: 'SELECT AS RATION 2' }).click();
+  await waitText(page.locator('.status-bar'), 'Ration 2 is now Broiler Grower');
+
+  await typeInto(page, 'input[data-target="setting"][data-field="batch"]', '1,000', 'Batch Weight is now 1000.');
+  await typeInto(page, 'input[data-target="setting"][data-field="bag"]', '50', 'Bag Weight is now 50.');
+  await typeInto(page, 'input[data-target="setting"][data-field="production"]', '400', 'Daily Production is now 400.');
+  await typeInto(page, 'input[data-target="setting"][data-field="days"]', '30', 'Demand Days is now 30.');
+  await typeInto(page, 'input[data-target="share"][data-slot="2"]', '50', 'Share of Ration 2 is now 50.');
+  assert.equal(await page.locator('[data-role="batches"]').innerText(), '20.00');
+  await typeInto(page, 'input[data-target="stock"][data-code="1"]', '1,250', ' is now 1250.');
+  const maize = (await tableRows(page, 'INGREDIENT STOCK')).find((r) => r.Code === '1');
+  assert.ok(maize, 'maize is consumed');
+  assert.equal(maize['Stock Kg'], '1250.000');
+
+  let doc = await printedText(page, () => page.getByRole('button', { name: 'PRINT' }).click());
+  assert.equal(doc.title, 'Stock Projection');
+  assert.match(doc.text, /STOCK PROJECTION/);
+  assert.match(doc.text, /FOR 30 DAYS/);
+  assert.match(doc.text, /1,250/);
+
+  // The current formulations of models 1 and 2 side by side.
+  await page.getByRole('button', { name: 'HOME' }).click();
+  await page.getByRole('button', { name: 'Feed Store', exact: true }).click();
+  await page.getByRole('button', { name: 'CURRENT FORMULATIONS' }).click();
+  await page.getByRole('heading', { name: 'CURRENT FORMULATIONS' }).waitFor();
+  doc = await printedText(page, () => page.getByRole('button', { name: 'PRINT' }).click());
+  assert.equal(doc.title, 'Current Formulations');
+  assert.match(doc.text, /BRS-01/);
+  assert.match(doc.text, /BRG-02/);
 });
 
 screenTest('a ration is opened from the store and the other deleted', async ({ page }) => {

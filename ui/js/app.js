@@ -2,6 +2,7 @@
 
 import * as amodels from './amodels.js';
 import * as analysis from './analysis.js';
+import * as cfp from './cfp.js';
 import * as comp from './comp.js';
 import * as compview from './compview.js';
 import * as database from './database.js';
@@ -17,6 +18,7 @@ import * as prices from './prices.js';
 import * as ratios from './ratios.js';
 import * as selection from './selection.js';
 import { register, start } from './stage.js';
+import * as stock from './stock.js';
 import * as storenav from './storenav.js';
 
 register('importdata', importdata);
@@ -31,6 +33,8 @@ register('feedstore', feedstore);
 register('storenav', storenav);
 register('comp', comp);
 register('compview', compview);
+register('stock', stock);
+register('cfp', cfp);
 register('prices', prices);
 register('ratios', ratios);
 register('models', models);

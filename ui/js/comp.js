@@ -10,10 +10,13 @@ import { show } from './stage.js';
 const size = [1791, 1180];
 const band = BAND;
 
-/** @param {HTMLElement} el */
-async function render(el) {
+/**
+ * @param {HTMLElement} el
+ * @param {{view?: import('./comp_view.js').CompSetup}} params  the places as the last choice left them
+ */
+async function render(el, params) {
   /** @type {import('./comp_view.js').CompSetup} */
-  let s = await call('comparison');
+  let s = params.view || (await call('comparison'));
   if (!s) return;
   el.innerHTML = setupHtml(s);
   el.addEventListener('click', async (e) => {

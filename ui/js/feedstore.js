@@ -82,7 +82,8 @@ async function render(el, params) {
     } else if (act === 'pick') {
       const r = await need();
       if (!r || !params.pick) return;
-      if (await call(params.pick.path, { ...params.pick.body, kind, file: r.file })) show(params.pick.back);
+      const view = await call(params.pick.path, { ...params.pick.body, kind, file: r.file });
+      if (view) show(params.pick.back, { view });
     }
   });
   el.addEventListener('dblclick', (e) => {
