@@ -26,9 +26,9 @@ async function render(el, params) {
     if (act === 'close') show('home');
     else if (act === 'choose') {
       show('storenav', { what: `RATION ${n}`,
-        pick: { label: `SELECT AS RATION ${n}`, path: 'comparison/load', body: { n }, back: 'comp' } });
+        pick: { label: `SELECT AS RATION ${n}`, to: 'comparison', body: { n }, back: 'comp' } });
     } else if (act === 'remove' || act === 'new') {
-      const next = await call(act === 'new' ? 'comparison/start' : 'comparison/unload', act === 'new' ? {} : { n });
+      const next = act === 'new' ? await call('comparison/start', {}) : await call('comparison/unload', { n });
       if (next) {
         s = next;
         el.innerHTML = setupHtml(s);

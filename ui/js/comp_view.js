@@ -4,7 +4,7 @@
 
 import { BAND, bandHtml, esc } from './html.js';
 import { icon } from './icons.js';
-import { fmtPrint } from './widgets.js';
+import { fmtPrint } from './numbers.js';
 
 /**
  * @typedef {Object} CompSetup

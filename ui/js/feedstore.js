@@ -16,7 +16,7 @@ const band = BAND;
 /**
  * @typedef {Object} Pick  a file chosen for another screen
  * @property {string} label  the button, e.g. "SELECT AS RATION 2"
- * @property {string} path   the endpoint that takes {kind, file} plus body
+ * @property {'comparison'|'stock'} to  the screen's API that takes {kind, file} plus body
  * @property {Object} body
  * @property {string} back   the screen shown after the choice or with BACK
  */
@@ -28,9 +28,10 @@ const band = BAND;
 async function render(el, params) {
   if (!params.kind) return hub(el);
   const kind = params.kind;
-  const path = kind === 'analysis' ? 'store/analyses' : 'store/formulations';
+  /** @param {Object} [body] */
+  const list = (body) => (kind === 'analysis' ? call('store/analyses', body) : call('store/formulations', body));
   /** @type {import('./feedstore_view.js').StoreList} */
-  let d = await call(path);
+  let d = await list();
   if (!d) return;
   let sel = -1;
 
@@ -40,7 +41,7 @@ async function render(el, params) {
   };
   /** @param {Object} body */
   const refresh = async (body) => {
-    const next = await call(path, { current: d.current, ...body });
+    const next = await list({ current: d.current, ...body });
     if (!next) return;
     d = next;
     draw();
@@ -68,7 +69,7 @@ async function render(el, params) {
     else if (act === 'preview') {
       const r = await need();
       if (!r) return;
-      const p = await call(`store/preview?kind=${kind}&file=${encodeURIComponent(r.file)}`);
+      const p = await call('store/preview?' + new URLSearchParams({ kind, file: r.file }));
       if (p) /** @type {HTMLElement} */ ($('[data-role="preview"]', el)).innerHTML = previewHtml(p);
     } else if (act === 'open') open(await need());
     else if (act === 'delete') {
@@ -82,7 +83,8 @@ async function render(el, params) {
     } else if (act === 'pick') {
       const r = await need();
       if (!r || !params.pick) return;
-      const view = await call(params.pick.path, { ...params.pick.body, kind, file: r.file });
+      const body = { ...params.pick.body, kind, file: r.file };
+      const view = params.pick.to === 'stock' ? await call('stock/load', body) : await call('comparison/load', body);
       if (view) show(params.pick.back, { view });
     }
   });

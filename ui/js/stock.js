@@ -43,7 +43,7 @@ async function render(el, params) {
     if (act === 'close') show('home');
     else if (act === 'choose') {
       show('storenav', { what: `RATION ${slot}`,
-        pick: { label: `SELECT AS RATION ${slot}`, path: 'stock/load', body: { slot }, back: 'stock' } });
+        pick: { label: `SELECT AS RATION ${slot}`, to: 'stock', body: { slot }, back: 'stock' } });
     } else if (act === 'remove') {
       const next = await call('stock/remove', { slot });
       if (next) d = next;
