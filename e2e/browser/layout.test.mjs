@@ -75,6 +75,67 @@ const STATES = [
       await page.locator('.sol-pane .summary').waitFor();
     },
   },
+  {
+    name: 'analysis models',
+    open: async (page) => {
+      await atHome(page);
+      await page.getByRole('button', { name: 'Formula Analysis', exact: true }).click();
+      await page.locator('.lb-row').filter({ hasText: 'Broiler Starter' }).waitFor();
+    },
+  },
+  {
+    name: 'analysis',
+    open: async (page) => {
+      await atHome(page);
+      await page.getByRole('button', { name: 'Formula Analysis', exact: true }).click();
+      await page.locator('.lb-row').filter({ hasText: 'Broiler Starter' }).dblclick();
+      await waitText(page.locator('.status-bar'), 'Enter the IR % or Weight Kg of the ingredients.');
+      const cell = page.locator('input[data-target="ing"][data-code="1"][data-field="ir"]');
+      await cell.click();
+      await page.keyboard.type('60');
+      await page.keyboard.press('Enter');
+      await waitText(page.locator('.status-bar'), 'Analysis updated.');
+    },
+  },
+  {
+    name: 'formulation store',
+    // Two saved rations of the formulation above, the first made current.
+    setup: async () => {
+      assert.equal((await apiCall('formulation/save', { model: false, current: true, stay: true })).ok, true);
+      assert.equal((await apiCall('formulation/save', { model: false, current: false })).ok, true);
+    },
+    open: async (page) => {
+      await atHome(page);
+      await page.getByRole('button', { name: 'Feed Store', exact: true }).click();
+      await page.getByRole('button', { name: 'FORMULATION STORE' }).click();
+      await page.locator('tr[data-i="1"]').click();
+      await page.getByRole('button', { name: 'PREVIEW' }).click();
+      await page.locator('[data-role="preview"] tr.total').waitFor();
+    },
+  },
+  {
+    name: 'ration comparison',
+    setup: async () => {
+      const files = (await apiCall('store/formulations')).data.rows.map((r) => r.file);
+      for (const [i, file] of files.entries()) {
+        assert.equal((await apiCall('comparison/load', { n: i + 1, kind: 'ration', file })).ok, true);
+      }
+    },
+    open: async (page) => {
+      await atHome(page);
+      await page.getByRole('button', { name: 'Formula Comparison', exact: true }).click();
+      await page.getByRole('button', { name: 'COMPARE SELECTED RATIONS' }).click();
+      await page.locator('th.comp-head').first().waitFor();
+    },
+  },
+  {
+    name: 'stock projection',
+    open: async (page) => {
+      await atHome(page);
+      await page.getByRole('button', { name: 'Stock Projection', exact: true }).click();
+      await page.getByRole('heading', { name: 'RATION PLAN' }).waitFor();
+    },
+  },
 ];
 
 for (const st of STATES) {

@@ -1116,6 +1116,17 @@ std::string fmtFix(int n, double x) {
   return buf;
 }
 
+Result<Json> sharedTool(model::Data& d, const formula::Work& w, std::string_view name) {
+  if (name == "costing") return ToJson(costingTool(d, w));
+  if (name == "profile") return ToJson(profileTool(d, w));
+  if (name == "matrix") {
+    auto v = matrixTool(d, w);
+    if (!v) return Unexpected(v.error());
+    return ToJson(*v);
+  }
+  return Unexpected(MsgError("Unknown window"));
+}
+
 std::vector<Route> ToolRoutes() {
   return {
       Get("/api/formulation/tool", tool, Need::kWork),

@@ -6,8 +6,11 @@
 #define ZARN_SERVER_API_TOOLS_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "formula/work.h"
+#include "model/data.h"
 #include "server/frame.h"
 
 namespace zarn::server {
@@ -21,6 +24,11 @@ std::vector<Route> ToolRoutes();
 // significant digits, then "." and n zeros; otherwise rounded half away from
 // zero to n decimals and written with exactly n, a negative zero as 0.
 std::string fmtFix(int n, double x);
+
+// The tool windows a formula analysis shares with the formulation: name
+// "matrix", "costing" or "profile" gives that window computed for the work;
+// any other name the refusal "Unknown window".
+[[nodiscard]] Result<Json> sharedTool(model::Data& d, const formula::Work& w, std::string_view name);
 
 }  // namespace zarn::server
 

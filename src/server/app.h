@@ -18,6 +18,7 @@
 #include "formula/work.h"
 #include "model/data.h"
 #include "platform/platform.h"
+#include "server/comparison.h"
 #include "server/http.h"
 #include "store/data_file.h"
 
@@ -60,7 +61,6 @@ struct PlantRef {
   std::string id;
 };
 
-
 // The application object. One per process; every field other than the atomics
 // is touched only while mu is held.
 struct App {
@@ -98,6 +98,9 @@ struct App {
   // refused rather than applied to the formulation opened since.
   std::uint64_t workSerial = 0;
   std::string workStatus;               // the message its screen shows
+  std::unique_ptr<formula::Work> anal;  // the open formula analysis
+  std::string analStatus;               // the message its screen shows
+  std::optional<Comparison> comp;       // the ration comparison
 
   App();
   ~App();

@@ -167,6 +167,9 @@ Status check(const App& app, Need need) {
     case Need::kWork:
       if (!app.work) return Unexpected(MsgError("Please select a formula model first"));
       break;
+    case Need::kAnal:
+      if (!app.anal) return Unexpected(MsgError("Please select a formula model first"));
+      break;
     default:
       break;
   }

@@ -28,6 +28,7 @@ enum class Need {
   kStore,  // kData and a Feed Store folder: "Please Set a Feed Store Folder First"
   kDB,     // kData and the database unlocked: "Please Enter Correct Password"
   kWork,   // kData and an open formulation: "Please select a formula model first"
+  kAnal,   // kData and an open analysis: the same refusal
 };
 
 struct Route {

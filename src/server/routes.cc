@@ -1,4 +1,6 @@
 // The route table: the route lists of the screen APIs joined.
+#include "server/api_analysis.h"
+#include "server/api_comparison.h"
 #include "server/api_data.h"
 #include "server/api_db.h"
 #include "server/api_files.h"
@@ -13,6 +15,8 @@
 #include "server/api_selection.h"
 #include "server/api_session.h"
 #include "server/api_starter.h"
+#include "server/api_stock.h"
+#include "server/api_store.h"
 #include "server/api_tools.h"
 #include "server/frame.h"
 
@@ -22,7 +26,7 @@ std::vector<Route> routeTable() {
   std::vector<Route> all;
   for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes, ToolRoutes,
                     PriceRoutes, PlantRoutes, ModelRoutes, RatioRoutes, SelectionRoutes, DataRoutes, DbRoutes,
-                    ProfileBookRoutes})
+                    ProfileBookRoutes, AnalysisRoutes, StoreRoutes, ComparisonRoutes, StockRoutes})
     for (Route& r : list()) all.push_back(std::move(r));
   return all;
 }

@@ -483,6 +483,39 @@ function formulationPrint(d, ch) {
   return { title: `${d.name || 'Formulation'} - ${AREAS[area]}`, pages: [page] };
 }
 
+/**
+ * @typedef {Object} AnalysisChoice  the analysis print choice: any of the three forms
+ * @property {boolean} [production]
+ * @property {boolean} [costing]
+ * @property {boolean} [nutrition]
+ * @property {boolean} [prodPct]
+ * @property {boolean} [prodPellet]
+ * @property {boolean} [costTable]
+ * @property {boolean} [nutRatios]
+ * @property {boolean} [nutCosting]
+ * @property {boolean} [byCategory]
+ * @property {string[]} [cats]
+ */
+
+/**
+ * The document of an analysis print choice: a page for each form chosen (the
+ * Production sheet when none is), laid out like the formulation's. An analysis
+ * has no limits, and its costing sheet always shows the inclusion rates.
+ * @param {FormPrint} d
+ * @param {AnalysisChoice} ch
+ * @returns {{title: string, pages: PPage[]}}
+ */
+function analysisPrint(d, ch) {
+  /** @type {PrintChoice} */
+  const common = { prodPct: !!ch.prodPct, prodPellet: !!ch.prodPellet, costPct: true, costTable: !!ch.costTable,
+    nutRatios: !!ch.nutRatios, nutCosting: !!ch.nutCosting, nutLimits: false, byCategory: !!ch.byCategory, cats: ch.cats || [] };
+  const areas = [ch.production && 1, ch.costing && 2, ch.nutrition && 3].filter(Boolean);
+  if (!areas.length) areas.push(1);
+  const pages = areas.map((a) => (a === 2 ? costingPage(d, common) : a === 3 ? nutritionPage(d, common) : productionPage(d, common)));
+  const names = areas.map((a) => AREAS[/** @type {number} */ (a)]).join(', ');
+  return { title: `${d.name || 'Analysis'} - ${names}`, pages };
+}
+
 // ---- tool-window prints ----
 
 /**
@@ -616,4 +649,4 @@ function profilePrint(p) {
   return { title: `${name} - Complete Profile`, pages: [{ cols: [72, 200, 90, 20, 72, 200, 90], rows, header: `${name} · Complete Profile` }] };
 }
 
-export { AREAS, money, share, irDecimals, ingGroups, formulationPrint, shadowPrint, gstPrint, profilePrint };
+export { AREAS, money, share, irDecimals, ingGroups, formulationPrint, analysisPrint, shadowPrint, gstPrint, profilePrint };

@@ -35,6 +35,8 @@ const band = { height: 104, color: '#081B36', rule: [101, 104, '#D4AA48'] };
 
 /** @type {?ToolState} */
 let state = null;
+/** The dashboard the windows were opened from: the formulation or the analysis. */
+let host = 'formulation';
 
 /** @param {KeyboardEvent} e */
 function onKey(e) {
@@ -46,7 +48,7 @@ function onKey(e) {
 }
 
 function back() {
-  show('formulation');
+  show(host);
 }
 
 /**
@@ -59,8 +61,11 @@ function toolScreen(screen, tool) {
   return {
     size,
     band,
-    async render(el) {
-      const view = await call('formulation/tool?name=' + encodeURIComponent(tool));
+    /** @param {HTMLElement} el @param {{host?: string}} params */
+    async render(el, params) {
+      host = params?.host === 'analysis' ? 'analysis' : 'formulation';
+      const view = host === 'analysis' ? await call('analysis/tool?name=' + encodeURIComponent(tool))
+        : await call('formulation/tool?name=' + encodeURIComponent(tool));
       if (!view) {
         // The program said why (its message was shown); the dashboard comes back.
         back();

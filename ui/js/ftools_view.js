@@ -410,10 +410,14 @@ function toolBodyHtml(screen, v, calc = {}) {
   }
 }
 
-/** The TOOLS row of the dashboard: the windows, then PRINT. */
-function toolsRowHtml() {
+/**
+ * The TOOLS row of the dashboard: the windows, then PRINT.
+ * @param {string[]} [only]  the windows the dashboard has; every one by default
+ */
+function toolsRowHtml(only) {
+  const tools = only ? TOOLS.filter((t) => only.includes(t.screen)) : TOOLS;
   return '<section class="card tools-row"><span class="tools-label"><span class="bar"></span>TOOLS</span>' +
-    TOOLS.map((t) => `<button type="button" class="btn ghost small" data-tool="${t.screen}">${icon(t.icon, 18)}<span class="btn-text">${t.label}</span></button>`).join('') +
+    tools.map((t) => `<button type="button" class="btn ghost small" data-tool="${t.screen}">${icon(t.icon, 18)}<span class="btn-text">${t.label}</span></button>`).join('') +
     `<button type="button" class="btn primary small print-btn" data-act="print">${icon('print', 18)}<span class="btn-text">PRINT</span></button></section>`;
 }
 

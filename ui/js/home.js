@@ -19,7 +19,7 @@ const band = BAND;
 
 /** Screens reached from Home that this build carries. */
 /** @type {Object<string, string>} */
-const OPENS = { formulation: 'fmodels', prices: 'prices', ratios: 'ratios', models: 'models', database: 'database' };
+const OPENS = { formulation: 'fmodels', analysis: 'amodels', feedstore: 'feedstore', comparison: 'comp', stock: 'stock', prices: 'prices', ratios: 'ratios', models: 'models', database: 'database' };
 
 let notesShown = false;
 
