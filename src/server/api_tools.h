@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "formula/work.h"
+#include "model/data.h"
 #include "server/frame.h"
 
 namespace zarn::server {
@@ -21,6 +23,13 @@ std::vector<Route> ToolRoutes();
 // significant digits, then "." and n zeros; otherwise rounded half away from
 // zero to n decimals and written with exactly n, a negative zero as 0.
 std::string fmtFix(int n, double x);
+
+// The print data of a formulated work (its IR total from 99.95 to 100.15),
+// else the object "empty": true.
+Json printOf(model::Data& d, const formula::Work& w);
+
+// The remembered print choice as the print data carries it.
+Json printChoiceOf(const model::Data& d);
 
 }  // namespace zarn::server
 

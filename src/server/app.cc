@@ -9,8 +9,8 @@
 #include "base/path.h"
 #include "server/device_plant.h"
 #include "server/frame.h"
-#include "server/persist.h"
 #include "server/http.h"
+#include "server/persist.h"
 #include "xlsx/protect.h"
 #include "xlsx/template.h"
 
@@ -59,6 +59,12 @@ Result<std::string> Start(App& app, const std::string& address) {
 void clearWork(App& app) {
   app.work.reset();
   app.workStatus.clear();
+  app.multi.reset();
+}
+
+void closeFormulation(App& app) {
+  app.work.reset();
+  app.workStatus.clear();
 }
 
 void AutoLogin(App&) {}
@@ -72,9 +78,9 @@ void WaitIdle(App& app, std::shared_future<void> done, std::chrono::nanoseconds 
     if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return;
     std::int64_t last = app.lastPing.load();
     if (last == 0) continue;
-    std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     if (now - last > idle.count()) return;
   }
 }
