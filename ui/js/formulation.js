@@ -132,6 +132,7 @@ async function onClick(e) {
   else if (act === 'choose-nut') await choose('nut');
   else if (act === 'rates') show('prices', { back: 'formulation' });
   else if (act === 'ratios') show('ratios', { back: 'formulation', slot: view?.model });
+  else if (act === 'parametric') show('parametrics');
 }
 
 /** Formulate; an infeasible result opens the not-feasible window. */
