@@ -89,7 +89,11 @@ screenTest('three models are opened together, formulated all, saved all and prin
   for (const slot of [1, 2, 3]) assert.ok(added.some((f) => new RegExp(`»P\\d+R${slot}\\.xlsx$`).test(f)), `slot ${slot} in ${added}`);
   await waitText(page.locator('tr.foot.saved'), (t) => (t.match(/\.xlsx/g) || []).length === 3);
 
-  const doc = await printed(page, () => page.getByRole('button', { name: 'PRINT ALL' }).click(), 'all');
+  const doc = await printed(page, async () => {
+    await page.getByRole('button', { name: 'PRINT ALL' }).click();
+    const choice = page.getByRole('dialog').filter({ hasText: 'PRINT FORMULATION' });
+    await choice.getByRole('button', { name: 'PRINT' }).click();
+  }, 'all');
   assert.equal(doc.pages, 3, 'a page per formula');
   for (const m of MODELS) assert.ok(doc.text.includes(m.toUpperCase()) || doc.text.includes(m), `${m} is printed`);
 });

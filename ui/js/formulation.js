@@ -366,4 +366,4 @@ function leave() {
 /** A reload of the page comes back to the open formulation. */
 const resume = true;
 
-export { size, band, render, leave, closeRequested, resume };
+export { size, band, render, leave, closeRequested, resume, askPrintChoice };

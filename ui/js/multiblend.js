@@ -6,6 +6,7 @@ import { call } from './client.js';
 import { msgbox, openDialog } from './dialogs.js';
 import { $, $$ } from './dom.js';
 import { formulationPrint } from './fprint.js';
+import { askPrintChoice } from './formulation.js';
 import { openInfeasible } from './infeasible.js';
 import { addHtml, frameHtml, gridHtml, pickHtml, resultsText, tookText } from './multiblend_view.js';
 import { fmtGeneral, fmtLimit } from './numbers.js';
@@ -159,13 +160,16 @@ async function saveAll() {
 }
 
 /**
- * PRINT: the formulated formulas among those given, one after another in one
- * document, laid out as the remembered print choice says.
+ * PRINT: the print choice (kept for the next print), then the formulated
+ * formulas among those given, one after another in one document.
  * @param {number[]} which
  */
 async function printItems(which) {
   if (!view) return;
-  const choice = view.printChoice || {};
+  const choice = await askPrintChoice(view.printChoice || {});
+  if (!choice) return;
+  if ((await call('formulation/printchoice', choice)) === undefined) return;
+  view.printChoice = choice;
   /** @type {import('./print_view.js').PPage[]} */
   const pages = [];
   const skipped = [];
