@@ -81,6 +81,14 @@ TEST_F(MultiTest, EveryRouteNeedsAnOpenMultiblend) {
   EXPECT_EQ(refused("POST", "/api/multi/edit", {{"i", "x"}}).rfind("cannot read the request", 0), 0u);
 }
 
+TEST_F(MultiTest, ThePlantChangingDropsTheMultiblend) {
+  openMulti({1, 2});
+  app_->d->CurrentPlant = 2;  // as if another device had chosen another plant
+  json env = call("GET", "/api/multi");
+  EXPECT_EQ(env.value("plantChanged", false), true) << env.dump();
+  EXPECT_FALSE(app_->multi);
+}
+
 TEST_F(MultiTest, OpenSkipsRepeatsAndUnifiesTheWeights) {
   EXPECT_EQ(refused("POST", "/api/multi/open", {{"slots", json::array()}}),
             "Please select the formula models for the Multiblend.");
