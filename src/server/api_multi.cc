@@ -137,7 +137,7 @@ struct MultiResult {
 struct ResultsView {
   std::vector<MultiResult> Results;
   std::optional<double> Seconds;
-  MultiView View;
+  Json View;  // filled in after the rest is encoded (answerOf)
 };
 
 // ---- the wire ----
@@ -294,7 +294,9 @@ std::vector<std::int64_t> inOrder(const std::vector<std::int64_t>& order, std::s
   return out;
 }
 
-MultiView multiView(App& app, std::string note = {}) {
+// The view as it is answered. The formulas' views are large: they are moved
+// into the answer rather than copied.
+Json multiView(App& app, std::string note = {}) {
   model::Data& d = *app.d;
   const Multiblend& mb = *app.multi;
   const model::Plant* plant = model::PlantOf(d, d.CurrentPlant);
@@ -307,6 +309,7 @@ MultiView multiView(App& app, std::string note = {}) {
               .PrintChoice = printChoiceOf(d),
               .Note = std::move(note)};
   std::set<std::int64_t> ings, nuts;
+  std::vector<Json> items;
   for (std::size_t k = 0; k < mb.items.size(); ++k) {
     const MultiItem& m = mb.items[k];
     for (const formula::Ing& g : m.w.Ings) ings.insert(g.Code);
@@ -326,13 +329,16 @@ MultiView multiView(App& app, std::string note = {}) {
     Json item = ToJson(formViewOf(app, m.w, m.status));
     const Json more = ToJson(extra);
     for (const auto& [key, value] : more.items()) item[key] = value;
-    v.Items.push_back(std::move(item));
+    items.push_back(std::move(item));
   }
   v.IngOrder = inOrder(model::IngredientOrder(d), std::move(ings));
   v.NutOrder = inOrder(model::NutrientOrder(d), std::move(nuts));
   v.Batch = mb.items.front().w.Batch;
   v.Bag = mb.items.front().w.Bag;
-  return v;
+  Json out = ToJson(v);
+  Json& list = out["items"];
+  for (Json& item : items) list.push_back(std::move(item));
+  return out;
 }
 
 // A new item and why it is not what was asked for, when it is not.
@@ -415,9 +421,16 @@ void touch(MultiItem& m) {
   if (irTotalOf(m) != 0) m.dirty = true;
 }
 
+// The answer of formulate and save: the lines, then the view moved in.
+Json answerOf(App& app, const ResultsView& r) {
+  Json out = ToJson(r);
+  out["view"] = multiView(app);
+  return out;
+}
+
 // ---- handlers ----
 
-Result<MultiView> open(App& app, const OpenRequest& r) {
+Result<Json> open(App& app, const OpenRequest& r) {
   if (r.Slots.size() > kMaxSlots)
     return Unexpected(
         MsgError("Please select at most " + std::to_string(kMaxSlots) + " formula models for the Multiblend."));
@@ -442,7 +455,7 @@ Result<MultiView> open(App& app, const OpenRequest& r) {
   return multiView(app, std::move(note));
 }
 
-Result<MultiView> current(App& app) {
+Result<Json> current(App& app) {
   if (Status s = needMulti(app); !s) return Unexpected(s.error());
   return multiView(app);
 }
@@ -459,7 +472,7 @@ Status setWeights(App& app, EditField field, const TextOrNumber& value) {
   return {};
 }
 
-Result<MultiView> edit(App& app, const MultiEditRequest& r) {
+Result<Json> edit(App& app, const MultiEditRequest& r) {
   auto m = multiAt(app, r.I);
   if (!m) return Unexpected(m.error());
   const EditRequest& e = r.Edit;
@@ -474,13 +487,13 @@ Result<MultiView> edit(App& app, const MultiEditRequest& r) {
   return multiView(app);
 }
 
-Result<MultiView> weights(App& app, const WeightsRequest& r) {
+Result<Json> weights(App& app, const WeightsRequest& r) {
   if (Status s = needMulti(app); !s) return Unexpected(s.error());
   if (Status s = setWeights(app, r.Field, r.Value); !s) return Unexpected(s.error());
   return multiView(app);
 }
 
-Result<ResultsView> formulate(App& app, const FormulateRequest& r) {
+Result<Json> formulate(App& app, const FormulateRequest& r) {
   if (Status s = needMulti(app); !s) return Unexpected(s.error());
   std::vector<std::size_t> which;
   if (r.All) {
@@ -513,11 +526,10 @@ Result<ResultsView> formulate(App& app, const FormulateRequest& r) {
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (r.All) app.multi->seconds = took;
   out.Seconds = took;
-  out.View = multiView(app);
-  return out;
+  return answerOf(app, out);
 }
 
-Result<MultiView> infeasible(App& app, const ItemRequest& r) {
+Result<Json> infeasible(App& app, const ItemRequest& r) {
   auto m = multiAt(app, r.I);
   if (!m) return Unexpected(m.error());
   clearResult((*m)->w);
@@ -537,7 +549,7 @@ Result<SolutionsView> solutions(App& app, const MultiSolutionsRequest& r) {
 // cannot leave files behind that no formula model knows. Each item is saved
 // once; each says in its line what happened, and the data file is saved
 // whenever a file was written or a formula model changed.
-Result<ResultsView> saveItems(App& app, const SaveRequest& r) {
+Result<Json> saveItems(App& app, const SaveRequest& r) {
   if (Status s = needMulti(app); !s) return Unexpected(s.error());
   if (r.Items.empty()) return Unexpected(MsgError("Please select the formulas to save."));
   std::vector<std::size_t> which;
@@ -567,8 +579,7 @@ Result<ResultsView> saveItems(App& app, const SaveRequest& r) {
   }
   if (touched)
     if (Status s = save(app); !s) return Unexpected(s.error());
-  out.View = multiView(app);
-  return out;
+  return answerOf(app, out);
 }
 
 Result<Json> print(App& app, const ItemQuery& q) {
@@ -577,7 +588,7 @@ Result<Json> print(App& app, const ItemQuery& q) {
   return printOf(*app.d, (*m)->w);
 }
 
-Result<MultiView> add(App& app, const AddRequest& r) {
+Result<Json> add(App& app, const AddRequest& r) {
   if (Status s = needMulti(app); !s) return Unexpected(s.error());
   std::vector<MultiItem>& items = app.multi->items;
   for (const MultiItem& m : items)
@@ -591,7 +602,7 @@ Result<MultiView> add(App& app, const AddRequest& r) {
   return multiView(app, std::move(item->note));
 }
 
-Result<MultiView> remove(App& app, const ItemRequest& r) {
+Result<Json> remove(App& app, const ItemRequest& r) {
   auto m = multiAt(app, r.I);
   if (!m) return Unexpected(m.error());
   std::vector<MultiItem>& items = app.multi->items;
@@ -601,7 +612,7 @@ Result<MultiView> remove(App& app, const ItemRequest& r) {
   return multiView(app);
 }
 
-Result<MultiView> select(App& app, const MultiSelectRequest& r) {
+Result<Json> select(App& app, const MultiSelectRequest& r) {
   auto m = multiAt(app, r.I);
   if (!m) return Unexpected(m.error());
   if (Status s = selectWork(*app.d, (*m)->w, r.Select); !s) return Unexpected(s.error());
@@ -616,7 +627,7 @@ Result<std::vector<ChoiceView>> choices(App& app, const MultiChoicesQuery& q) {
   return choicesOf(*app.d, (*m)->w, q.Kind);
 }
 
-Result<MultiView> rates(App& app) {
+Result<Json> rates(App& app) {
   if (Status s = needMulti(app); !s) return Unexpected(s.error());
   for (MultiItem& m : app.multi->items) {
     reloadRates(*app.d, m.w);
@@ -626,7 +637,7 @@ Result<MultiView> rates(App& app) {
   return multiView(app);
 }
 
-Result<MultiView> ratios(App& app) {
+Result<Json> ratios(App& app) {
   if (Status s = needMulti(app); !s) return Unexpected(s.error());
   for (MultiItem& m : app.multi->items) {
     if (const model::Model* mod = model::ModelOf(*app.d, m.w.Plant, m.w.Model))
