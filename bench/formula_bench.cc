@@ -1,7 +1,8 @@
 // Speed of the formulation engine on the starter data: Formulate of each
 // model, FindSolutions on an infeasible model with all 200 ingredient slots
 // of the database filled (every lever and 30 database candidates tried in
-// every context), and a parametric run of five formulations.
+// every context), a parametric run of five formulations, Formulate All of a
+// multiblend of ten models, and fifty parametric steps.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "formula/analysis.h"
 #include "formula/leastcost.h"
 #include "formula/parametric.h"
 #include "formula/solutions.h"
@@ -121,6 +123,70 @@ void BM_Parametric(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Parametric)->Unit(benchmark::kMillisecond);
+
+// Formulate All of a multiblend of ten formula models: the starter's three
+// models copied into slots 4 to 10, each copy with its own protein minimum,
+// formulated one after another and sorted as the screen sorts them.
+void BM_MultiblendAll(benchmark::State& state) {
+  model::Data d = Starter();
+  model::Plant& plant = d.Plants[static_cast<std::size_t>(d.CurrentPlant - 1)];
+  const std::size_t base = plant.Models.size();
+  for (std::int64_t slot = static_cast<std::int64_t>(base) + 1; slot <= 10; ++slot) {
+    model::Model m = plant.Models[static_cast<std::size_t>(slot - 1) % base];
+    m.Slot = slot;
+    m.Name += " " + std::to_string(slot);
+    m.NutLimits[kCP].Min = 18 + static_cast<double>(slot % 5);
+    plant.Models.push_back(std::move(m));
+  }
+  std::vector<Work> works;
+  for (std::int64_t slot = 1; slot <= 10; ++slot) {
+    auto w = New(d, slot);
+    if (!w) {
+      state.SkipWithError(w.error().Text.c_str());
+      return;
+    }
+    works.push_back(std::move(*w));
+  }
+  for (auto _ : state) {
+    for (const Work& w : works) {
+      Work c = clone(w);
+      auto o = Formulate(d, c);
+      if (!o) state.SkipWithError(o.error().Text.c_str());
+      SortRows(d, c, d.Settings.FormSort);
+      benchmark::DoNotOptimize(c.Ings.data());
+    }
+  }
+  state.counters["formulas"] = static_cast<double>(works.size());
+}
+BENCHMARK(BM_MultiblendAll)->Unit(benchmark::kMillisecond);
+
+// Fifty parametric steps: ten single runs of five steps each (a run always
+// has five), over nutrient minimums, ingredient maximums and rates.
+void BM_Parametric50Steps(benchmark::State& state) {
+  const model::Data d = Starter();
+  const Work w = *New(d, 1);
+  std::vector<Param> runs;
+  for (int k = 0; k < 10; ++k) {
+    if (k % 3 == 0) runs.push_back({"nut", kCP, "min", 19 + 0.1 * k, 0.25});
+    if (k % 3 == 1) runs.push_back({"rate", w.Ings[static_cast<std::size_t>(k) % w.Ings.size()].Code, "", 40, 5});
+    if (k % 3 == 2) runs.push_back({"ing", w.Ings[0].Code, "max", 70 - k, -2});
+  }
+  std::size_t steps = 0;
+  for (auto _ : state) {
+    steps = 0;
+    for (const Param& p : runs) {
+      auto r = Parametric(d, w, {p});
+      if (!r) {
+        state.SkipWithError(r.error().Text.c_str());
+        return;
+      }
+      steps += r->size();
+      benchmark::DoNotOptimize(r->data());
+    }
+  }
+  state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_Parametric50Steps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zarn::formula

@@ -136,6 +136,36 @@ const STATES = [
       await page.getByRole('heading', { name: 'RATION PLAN' }).waitFor();
     },
   },
+  {
+    name: 'parametric',
+    open: async (page) => {
+      await atHome(page);
+      await page.getByRole('button', { name: 'Formulation', exact: true }).click();
+      await page.locator('.lb-row').filter({ hasText: 'Broiler Starter' }).dblclick();
+      await page.getByRole('button', { name: 'FORMULATE' }).click();
+      await waitText(page.locator('.status-bar'), 'Formulation completed.');
+      await page.getByRole('button', { name: 'PARAMETRIC' }).click();
+      const row = page.locator('tr[data-param="0"]');
+      await row.locator('[data-p="code"]').selectOption({ label: 'ME' });
+      await row.locator('[data-p="start"]').fill('2800');
+      await row.locator('[data-p="step"]').fill('50');
+      await page.getByRole('button', { name: 'RUN' }).click();
+      await waitText(page.locator('.pm [data-role="status"]'), /5 formulations in/);
+    },
+  },
+  {
+    name: 'multiblend',
+    open: async (page) => {
+      await atHome(page);
+      await page.getByRole('button', { name: 'Formulation', exact: true }).click();
+      await page.getByRole('button', { name: 'MULTIBLEND' }).click();
+      const pick = page.getByRole('dialog').filter({ hasText: 'MULTIBLEND' });
+      for (const m of ['Broiler Starter', 'Broiler Grower', 'Broiler Finisher']) await pick.getByLabel(m).check();
+      await pick.getByRole('button', { name: 'OPEN' }).click();
+      await page.getByRole('button', { name: 'FORMULATE ALL' }).click();
+      await waitText(page.locator('[data-role="took"]'), /Formulated in/);
+    },
+  },
 ];
 
 for (const st of STATES) {

@@ -40,48 +40,18 @@ constexpr std::string_view kSortChoices[] = {"by Codes", "by Weight", "Alphabeti
 
 // ---- requests ----
 
-// Which rows an edit, a selection or a list of choices is about.
-enum class Rows { kIng, kNut, kSetup, kOther };
-
-// The value an edit changes.
-enum class EditField { kOther, kMin, kMax, kRate, kName, kRemarks, kBatch, kBag, kMarket };
-
 struct SlotRequest {
   std::int64_t Slot = 0;
-};
-
-struct EditRequest {
-  Rows Target = Rows::kOther;
-  std::int64_t Code = 0;
-  EditField Field = EditField::kOther;
-  TextOrNumber Value;
 };
 
 struct KeepRequest {
   bool Keep = false;
 };
 
-struct SolutionsRequest {
-  std::int64_t Code = 0;
-  std::string Kind;  // "min", "max" or "ratio"
-};
-
 struct SettingsRequest {
   std::optional<bool> Auto;
   std::string Sort;
   TextOrNumber Rounding;
-};
-
-// A selection and a list of choices are about ingredients unless they name
-// nutrients.
-struct SelectRequest {
-  Rows Kind = Rows::kIng;
-  std::int64_t Code = 0;
-  bool On = false;
-};
-
-struct ChoicesQuery {
-  Rows Kind = Rows::kIng;
 };
 
 struct ExitRequest {
@@ -111,68 +81,21 @@ struct FormulateView {
   FormView View;
 };
 
-struct SolutionsView {
-  formula::Solutions Solutions;
-  std::string Currency;
-};
-
-struct ChoiceView {
-  std::int64_t Code = 0;
-  std::string Name, Cat;
-  bool On = false;
-};
-
 // ---- the wire ----
-
-std::span<const Word<Rows>> Words(Rows, Wire) {
-  static constexpr Word<Rows> kWords[] = {{Rows::kIng, "ing"}, {Rows::kNut, "nut"}, {Rows::kSetup, "setup"}};
-  return kWords;
-}
-
-std::span<const Word<EditField>> Words(EditField, Wire) {
-  using enum EditField;
-  static constexpr Word<EditField> kWords[] = {
-      {kMin, "min"},         {kMax, "max"},     {kRate, "rate"}, {kName, "name"},
-      {kRemarks, "remarks"}, {kBatch, "batch"}, {kBag, "bag"},   {kMarket, "market"},
-  };
-  return kWords;
-}
 
 template <class F>
 void Fields(SlotRequest& r, F&& f, Wire) {
   f("slot", r.Slot, kAlways);
 }
 template <class F>
-void Fields(EditRequest& r, F&& f, Wire) {
-  f("target", r.Target, kAlways);
-  f("code", r.Code, kAlways);
-  f("field", r.Field, kAlways);
-  f("value", r.Value, kAlways);
-}
-template <class F>
 void Fields(KeepRequest& r, F&& f, Wire) {
   f("keep", r.Keep, kAlways);
-}
-template <class F>
-void Fields(SolutionsRequest& r, F&& f, Wire) {
-  f("code", r.Code, kAlways);
-  f("kind", r.Kind, kAlways);
 }
 template <class F>
 void Fields(SettingsRequest& r, F&& f, Wire) {
   f("auto", r.Auto, kAlways);
   f("sort", r.Sort, kAlways);
   f("rounding", r.Rounding, kAlways);
-}
-template <class F>
-void Fields(SelectRequest& r, F&& f, Wire) {
-  f("kind", r.Kind, kAlways);
-  f("code", r.Code, kAlways);
-  f("on", r.On, kAlways);
-}
-template <class F>
-void Fields(ChoicesQuery& r, F&& f, Wire) {
-  f("kind", r.Kind, kAlways);
 }
 template <class F>
 void Fields(ExitRequest& r, F&& f, Wire) {
@@ -206,18 +129,6 @@ void Fields(const FormulateView& r, F&& f, Wire) {
   f("feasible", r.Feasible, kAlways);
   f("violations", r.Violations, kAlways);
   f("view", r.View, kAlways);
-}
-template <class F>
-void Fields(const SolutionsView& r, F&& f, Wire) {
-  f("solutions", r.Solutions, kAlways);
-  f("currency", r.Currency, kAlways);
-}
-template <class F>
-void Fields(const ChoiceView& r, F&& f, Wire) {
-  f("code", r.Code, kAlways);
-  f("name", r.Name, kAlways);
-  f("cat", r.Cat, kOmitEmpty);
-  f("on", r.On, kAlways);
 }
 
 // A number that may be absent counts 0 in sums.
@@ -392,11 +303,9 @@ Result<FormView> openLastSaved(App& app, const SlotRequest& r) {
 Result<FormView> current(App& app) { return viewOf(app); }
 
 Result<FormView> editOne(App& app, const EditRequest& r) {
-  auto status = edit(*app.work, r);
+  auto status = editWork(*app.d, *app.work, r);
   if (!status) return Unexpected(status.error());
-  app.workStatus = *status;
-  if ((r.Target == Rows::kIng || r.Target == Rows::kNut) && (r.Field == EditField::kMin || r.Field == EditField::kMax))
-    app.workStatus = withConflict(*app.d, *app.work, *status, r.Code, r.Target);
+  app.workStatus = std::move(*status);
   return viewOf(app);
 }
 
@@ -421,18 +330,13 @@ Result<FormView> infeasible(App& app, const KeepRequest& r) {
     sortAsSet(app, w);
     app.workStatus = "Infeasible result kept.";
   } else {
-    for (formula::Ing& g : w.Ings) g.IR.reset();
-    w.Sens.reset();
+    clearResult(w);
     app.workStatus = "Infeasible result cleared. Change the limits, then select Formulate.";
   }
   return viewOf(app);
 }
 
-Result<SolutionsView> solutions(App& app, const SolutionsRequest& r) {
-  auto found = formula::FindSolutions(*app.d, *app.work, r.Code, r.Kind);
-  if (!found) return Unexpected(MsgError(found.error().Text));
-  return SolutionsView{std::move(*found), currencyOf(*app.d).Symbol};
-}
+Result<SolutionsView> solutions(App& app, const SolutionsRequest& r) { return solutionsOf(*app.d, *app.work, r); }
 
 Result<Json> settings(App& app, const SettingsRequest& r) {
   model::Settings& set = app.d->Settings;
@@ -458,62 +362,13 @@ Result<Json> settings(App& app, const SettingsRequest& r) {
 }
 
 Result<FormView> selectRow(App& app, const SelectRequest& r) {
-  model::Data& d = *app.d;
-  Work& w = *app.work;
-  auto lastWith = [code = r.Code](auto& rows) {
-    auto found = rows.end();
-    for (auto it = rows.begin(); it != rows.end(); ++it)
-      if (it->Code == code) found = it;
-    return found;
-  };
-  if (r.Kind == Rows::kNut) {
-    auto row = lastWith(w.Nuts);
-    if (r.On && row == w.Nuts.end()) {
-      if (!model::NamedNutrient(d, r.Code)) return Unexpected(MsgError("Please select a nutrient"));
-      w.Nuts.push_back(formula::Nut{.Code = r.Code});
-    } else if (!r.On && row != w.Nuts.end()) {
-      w.Nuts.erase(row);
-    }
-  } else {
-    auto row = lastWith(w.Ings);
-    if (r.On && row == w.Ings.end()) {
-      if (!model::NamedIngredient(d, r.Code)) return Unexpected(MsgError("Please select an ingredient"));
-      formula::Ing g{.Code = r.Code, .Rate = model::RatePerKg(d, r.Code)};
-      if (const model::Model* m = model::ModelOf(d, d.CurrentPlant, w.Model)) {
-        if (auto lim = m->IngLimits.find(r.Code); lim != m->IngLimits.end()) {
-          g.Min = lim->second.Min;
-          g.Max = lim->second.Max;
-        }
-      }
-      w.Ings.push_back(std::move(g));
-    } else if (!r.On && row != w.Ings.end()) {
-      w.Ings.erase(row);
-      w.Sens.reset();
-    }
-  }
+  if (Status s = selectWork(*app.d, *app.work, r); !s) return Unexpected(s.error());
   app.workStatus = "Selection changed. Select Formulate to update the solution.";
   return viewOf(app);
 }
 
 Result<std::vector<ChoiceView>> choices(App& app, const ChoicesQuery& q) {
-  model::Data& d = *app.d;
-  const Work& w = *app.work;
-  bool nut = q.Kind == Rows::kNut;
-  if (!nut && w.Loaded) return Unexpected(MsgError("Codes will be available after Formulation"));
-  auto has = [](const auto& rows, std::int64_t code) {
-    return std::any_of(rows.begin(), rows.end(), [code](const auto& x) { return x.Code == code; });
-  };
-  std::vector<ChoiceView> out;
-  if (nut) {
-    for (std::int64_t code : model::NutrientOrder(d))
-      if (const model::Nutrient* n = model::NamedNutrient(d, code))
-        out.push_back({code, trimmed(n->Name), n->Category, has(w.Nuts, code)});
-  } else {
-    for (std::int64_t code : model::IngredientOrder(d))
-      if (const model::Ingredient* g = model::NamedIngredient(d, code))
-        out.push_back({code, trimmed(g->Name), g->Category, has(w.Ings, code)});
-  }
-  return out;
+  return choicesOf(*app.d, *app.work, q.Kind);
 }
 
 Result<Json> exitWork(App& app, const ExitRequest& r) {
@@ -521,20 +376,12 @@ Result<Json> exitWork(App& app, const ExitRequest& r) {
     saveModelLimits(*app.d, *app.work);
     if (auto s = save(app); !s) return Unexpected(s.error());
   }
-  clearWork(app);
+  closeFormulation(app);
   return Json(nullptr);
 }
 
 Result<FormView> rates(App& app) {
-  model::Data& d = *app.d;
-  Work& w = *app.work;
-  for (formula::Ing& g : w.Ings) g.Rate = model::RatePerKg(d, g.Code);
-  if (w.Plant == d.CurrentPlant) {
-    if (const model::Model* m = model::ModelOf(d, w.Plant, w.Model)) {
-      w.Market = m->Rate;
-      w.Ratios.assign(m->Ratios.begin(), m->Ratios.end());
-    }
-  }
+  reloadRates(*app.d, *app.work);
   app.workStatus = "Rates reloaded from the price list in use. Select Formulate to update the solution.";
   return viewOf(app);
 }
@@ -595,7 +442,92 @@ std::optional<std::string> ambiguousComma(std::string_view text) {
          " with a point.";
 }
 
-FormView formViewOf(App& app, const Work& w) {
+Result<std::string> editWork(const model::Data& d, Work& w, const EditRequest& e) {
+  auto status = edit(w, e);
+  if (!status) return Unexpected(status.error());
+  if ((e.Target == Rows::kIng || e.Target == Rows::kNut) && (e.Field == EditField::kMin || e.Field == EditField::kMax))
+    return withConflict(d, w, *status, e.Code, e.Target);
+  return std::string(*status);
+}
+
+Status selectWork(const model::Data& d, Work& w, const SelectRequest& r) {
+  auto lastWith = [code = r.Code](auto& rows) {
+    auto found = rows.end();
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+      if (it->Code == code) found = it;
+    return found;
+  };
+  if (r.Kind == Rows::kNut) {
+    auto row = lastWith(w.Nuts);
+    if (r.On && row == w.Nuts.end()) {
+      if (!model::NamedNutrient(d, r.Code)) return Unexpected(MsgError("Please select a nutrient"));
+      w.Nuts.push_back(formula::Nut{.Code = r.Code});
+    } else if (!r.On && row != w.Nuts.end()) {
+      w.Nuts.erase(row);
+    }
+  } else {
+    auto row = lastWith(w.Ings);
+    if (r.On && row == w.Ings.end()) {
+      if (!model::NamedIngredient(d, r.Code)) return Unexpected(MsgError("Please select an ingredient"));
+      formula::Ing g{.Code = r.Code, .Rate = model::RatePerKg(d, r.Code)};
+      if (const model::Model* m = model::ModelOf(d, d.CurrentPlant, w.Model)) {
+        if (auto lim = m->IngLimits.find(r.Code); lim != m->IngLimits.end()) {
+          g.Min = lim->second.Min;
+          g.Max = lim->second.Max;
+        }
+      }
+      w.Ings.push_back(std::move(g));
+    } else if (!r.On && row != w.Ings.end()) {
+      w.Ings.erase(row);
+      w.Sens.reset();
+    }
+  }
+  return {};
+}
+
+Result<std::vector<ChoiceView>> choicesOf(model::Data& d, const Work& w, Rows kind) {
+  bool nut = kind == Rows::kNut;
+  if (!nut && w.Loaded) return Unexpected(MsgError("Codes will be available after Formulation"));
+  auto has = [](const auto& rows, std::int64_t code) {
+    return std::any_of(rows.begin(), rows.end(), [code](const auto& x) { return x.Code == code; });
+  };
+  std::vector<ChoiceView> out;
+  if (nut) {
+    for (std::int64_t code : model::NutrientOrder(d))
+      if (const model::Nutrient* n = model::NamedNutrient(d, code))
+        out.push_back({code, trimmed(n->Name), n->Category, has(w.Nuts, code)});
+  } else {
+    for (std::int64_t code : model::IngredientOrder(d))
+      if (const model::Ingredient* g = model::NamedIngredient(d, code))
+        out.push_back({code, trimmed(g->Name), g->Category, has(w.Ings, code)});
+  }
+  return out;
+}
+
+void reloadRates(const model::Data& d, Work& w) {
+  for (formula::Ing& g : w.Ings) g.Rate = model::RatePerKg(d, g.Code);
+  if (w.Plant == d.CurrentPlant) {
+    if (const model::Model* m = model::ModelOf(d, w.Plant, w.Model)) {
+      w.Market = m->Rate;
+      w.Ratios.assign(m->Ratios.begin(), m->Ratios.end());
+    }
+  }
+}
+
+Result<SolutionsView> solutionsOf(const model::Data& d, const Work& w, const SolutionsRequest& r) {
+  auto found = formula::FindSolutions(d, w, r.Code, r.Kind);
+  if (!found) return Unexpected(MsgError(found.error().Text));
+  return SolutionsView{std::move(*found), currencyOf(d).Symbol};
+}
+
+void clearResult(Work& w) {
+  for (formula::Ing& g : w.Ings) g.IR.reset();
+  w.Sens.reset();
+}
+
+FormView formViewOf(App& app, const Work& w) { return formViewOf(app, w, app.workStatus); }
+
+FormView formViewOf(App& app, const Work& w, std::string status) {
   model::Data& d = *app.d;
   FormView view{.Context = {w.PlantName, activeProfileName(d), model::ListName(d)},
                 .Name = w.Name,
@@ -630,7 +562,7 @@ FormView formViewOf(App& app, const Work& w) {
   for (formula::Driver& dr : view.Drivers) dr.Saving = formula::PerBag(w, dr.Saving);
   view.Solved = w.Solved;
   view.Seconds = w.Seconds;
-  view.Status = app.workStatus;
+  view.Status = std::move(status);
   view.Sort = d.Settings.FormSort;
   view.Rounding = d.Settings.Rounding;
   view.Currency = currencyOf(d).Symbol;

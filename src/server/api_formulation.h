@@ -255,8 +255,130 @@ void Fields(const FormView& r, F&& f, Wire) {
   f("stale", r.Stale, kOmitEmpty);
   f("conflicts", r.Conflicts, kOmitEmpty);
 }
+// Which rows an edit, a selection or a list of choices is about.
+enum class Rows { kIng, kNut, kSetup, kOther };
+
+// The value an edit changes.
+enum class EditField { kOther, kMin, kMax, kRate, kName, kRemarks, kBatch, kBag, kMarket };
+
+struct EditRequest {
+  Rows Target = Rows::kOther;
+  std::int64_t Code = 0;
+  EditField Field = EditField::kOther;
+  TextOrNumber Value;
+};
+
+struct SolutionsRequest {
+  std::int64_t Code = 0;
+  std::string Kind;  // "min", "max" or "ratio"
+};
+
+// A selection and a list of choices are about ingredients unless they name
+// nutrients.
+struct SelectRequest {
+  Rows Kind = Rows::kIng;
+  std::int64_t Code = 0;
+  bool On = false;
+};
+
+struct ChoicesQuery {
+  Rows Kind = Rows::kIng;
+};
+
+struct SolutionsView {
+  formula::Solutions Solutions;
+  std::string Currency;
+};
+
+struct ChoiceView {
+  std::int64_t Code = 0;
+  std::string Name, Cat;
+  bool On = false;
+};
+
+inline std::span<const Word<Rows>> Words(Rows, Wire) {
+  static constexpr Word<Rows> kWords[] = {{Rows::kIng, "ing"}, {Rows::kNut, "nut"}, {Rows::kSetup, "setup"}};
+  return kWords;
+}
+
+inline std::span<const Word<EditField>> Words(EditField, Wire) {
+  using enum EditField;
+  static constexpr Word<EditField> kWords[] = {
+      {kMin, "min"},         {kMax, "max"},     {kRate, "rate"}, {kName, "name"},
+      {kRemarks, "remarks"}, {kBatch, "batch"}, {kBag, "bag"},   {kMarket, "market"},
+  };
+  return kWords;
+}
+
+template <class F>
+void Fields(EditRequest& r, F&& f, Wire) {
+  f("target", r.Target, kAlways);
+  f("code", r.Code, kAlways);
+  f("field", r.Field, kAlways);
+  f("value", r.Value, kAlways);
+}
+
+template <class F>
+void Fields(SolutionsRequest& r, F&& f, Wire) {
+  f("code", r.Code, kAlways);
+  f("kind", r.Kind, kAlways);
+}
+
+template <class F>
+void Fields(SelectRequest& r, F&& f, Wire) {
+  f("kind", r.Kind, kAlways);
+  f("code", r.Code, kAlways);
+  f("on", r.On, kAlways);
+}
+
+template <class F>
+void Fields(ChoicesQuery& r, F&& f, Wire) {
+  f("kind", r.Kind, kAlways);
+}
+
+template <class F>
+void Fields(const SolutionsView& r, F&& f, Wire) {
+  f("solutions", r.Solutions, kAlways);
+  f("currency", r.Currency, kAlways);
+}
+
+template <class F>
+void Fields(const ChoiceView& r, F&& f, Wire) {
+  f("code", r.Code, kAlways);
+  f("name", r.Name, kAlways);
+  f("cat", r.Cat, kOmitEmpty);
+  f("on", r.On, kAlways);
+}
+
 // The view of the work. May create the plant's own settings record.
 FormView formViewOf(App& app, const formula::Work& w);
+// The same with the status line given; the serial is the open formulation's.
+FormView formViewOf(App& app, const formula::Work& w, std::string status);
+
+// The operations on one work that the formulation screen and the multiblend
+// share. Each answers the refusal of its screen as a message error.
+
+// Applies one edit; answers the status line (which names a contradiction that
+// an edited limit makes).
+[[nodiscard]] Result<std::string> editWork(const model::Data& d, formula::Work& w, const EditRequest& e);
+
+// Adds or removes one ingredient or nutrient row.
+[[nodiscard]] Status selectWork(const model::Data& d, formula::Work& w, const SelectRequest& r);
+
+// The database's ingredients or nutrients in display order, marked when in
+// the work.
+[[nodiscard]] Result<std::vector<ChoiceView>> choicesOf(model::Data& d, const formula::Work& w, Rows kind);
+
+// Rates from the price list in use; market rate and ratios from the formula
+// model while the work is of the plant in use.
+void reloadRates(const model::Data& d, formula::Work& w);
+
+// Drops an infeasible result: no inclusion rates, no sensitivity figures.
+void clearResult(formula::Work& w);
+
+// The infeasibility solutions for one violated limit.
+[[nodiscard]] Result<SolutionsView> solutionsOf(const model::Data& d, const formula::Work& w,
+                                                const SolutionsRequest& r);
 
 // Opens a saved ration of the Feed Store as the current formulation and
 // answers its view.

@@ -41,13 +41,20 @@ struct FileView {
   std::string File;
 };
 
-template <class F> void Fields(SaveRequest& r, F&& f, Wire) {
+template <class F>
+void Fields(SaveRequest& r, F&& f, Wire) {
   f("model", r.Model, kAlways);
   f("current", r.Current, kAlways);
   f("stay", r.Stay, kAlways);
 }
-template <class F> void Fields(StayRequest& r, F&& f, Wire) { f("stay", r.Stay, kAlways); }
-template <class F> void Fields(const FileView& r, F&& f, Wire) { f("file", r.File, kAlways); }
+template <class F>
+void Fields(StayRequest& r, F&& f, Wire) {
+  f("stay", r.Stay, kAlways);
+}
+template <class F>
+void Fields(const FileView& r, F&& f, Wire) {
+  f("file", r.File, kAlways);
+}
 
 // The name a row is saved with: the data's name as stored, or for a ration
 // opened from the Feed Store the name it was saved with, when it has one.
@@ -81,7 +88,7 @@ Result<FileView> apiFormSave(App& app, const SaveRequest& r) {
   if (r.Stay)
     app.workStatus = "Ration saved as " + *file + ". Print is available.";
   else
-    clearWork(app);
+    closeFormulation(app);
   if (Status s = save(app); !s) return Unexpected(s.error());
   return FileView{*file};
 }
@@ -95,7 +102,7 @@ Result<FileView> apiFormUpdate(App& app, Request& req) {
   if (stay)
     app.workStatus = "Ration updated. Print is available.";
   else
-    clearWork(app);
+    closeFormulation(app);
   return FileView{*file};
 }
 
@@ -108,7 +115,7 @@ Result<Json> apiFormDelete(App& app) {
     std::string why = ec ? ec.message() : "File not found";
     return Unexpected(MsgError(std::string(kNotDeleted) + why));
   }
-  clearWork(app);
+  closeFormulation(app);
   return Json(nullptr);
 }
 
@@ -122,8 +129,8 @@ Status checkRation(std::string_view name, std::string_view remarks) {
   for (std::string_view text : {name, remarks})
     for (char c : text)
       if (c == '\\' || c == '/' || c == '"' || (static_cast<unsigned char>(c) < 32))
-        return Unexpected(MsgError(
-            "The ration could not be saved.\nThe Formula Name and Remarks cannot contain \\ / or \"."));
+        return Unexpected(
+            MsgError("The ration could not be saved.\nThe Formula Name and Remarks cannot contain \\ / or \"."));
   return {};
 }
 
@@ -174,16 +181,16 @@ store::Doc rationDoc(model::Data& d, const Work& w) {
   doc.Profile = w.Loaded ? w.Profile : formula::ProfileName(d);
   doc.PriceList = w.Loaded ? w.PriceList : model::ListName(d);
   for (const formula::Ing& g : w.Ings)
-    doc.Ings.push_back(store::Ing{g.Code, rowName(w, g.Name, model::NamedIngredient(d, g.Code)), g.IR, g.Min, g.Max,
-                                  g.Rate});
+    doc.Ings.push_back(
+        store::Ing{g.Code, rowName(w, g.Name, model::NamedIngredient(d, g.Code)), g.IR, g.Min, g.Max, g.Rate});
 
   // Nutrients in the data's order (a code outside it first), keeping the
   // work's order among equals.
   std::vector<formula::Nut> nuts = w.Nuts;
   model::SortByNutrientOrder(d, nuts, [](const formula::Nut& n) { return n.Code; });
   for (const formula::Nut& n : nuts) {
-    store::Nut out{n.Code, rowName(w, n.Name, model::NamedNutrient(d, n.Code)), formula::Value(d, w, n.Code), n.Min,
-                   n.Max, {}, 0};
+    store::Nut out{
+        n.Code, rowName(w, n.Name, model::NamedNutrient(d, n.Code)), formula::Value(d, w, n.Code), n.Min, n.Max, {}, 0};
     std::string_view name = model::Trim(out.Name);
     for (const model::Ratio& r : w.Ratios) {
       if (!model::EqualFold(model::Trim(r.Dependent), name)) continue;
@@ -228,8 +235,12 @@ Result<std::string> saveWork(App& app, Work& w, bool model, bool current) {
   if (model::Model* m = slot ? model::ModelOf(d, w.Plant, slot->second) : nullptr) {
     m->LastSaved = file;
     if (current) {
-      model::CurrentRation c{.File = file, .Date = doc.Date, .Plant = doc.Plant, .Name = doc.Name,
-                             .Remarks = doc.Remarks, .Source = "Formulation Store"};
+      model::CurrentRation c{.File = file,
+                             .Date = doc.Date,
+                             .Plant = doc.Plant,
+                             .Name = doc.Name,
+                             .Remarks = doc.Remarks,
+                             .Source = "Formulation Store"};
       for (const formula::Ing& g : w.Ings) c.Rows.push_back(model::RationLine{g.Code, g.IR.value_or(0)});
       m->Current = std::move(c);
     }
@@ -275,7 +286,8 @@ formula::Work FromRation(const model::Data& d, const store::Doc& doc, const std:
     if (m->Cost[model::kCostBagWeight]) w.Bag = m->Cost[model::kCostBagWeight];
   }
   for (const store::Ing& g : doc.Ings)
-    w.Ings.push_back(formula::Ing{.Code = g.Code, .Min = g.Min, .Max = g.Max, .Rate = g.Rate, .IR = g.IR, .Name = g.Name});
+    w.Ings.push_back(
+        formula::Ing{.Code = g.Code, .Min = g.Min, .Max = g.Max, .Rate = g.Rate, .IR = g.IR, .Name = g.Name});
   for (const store::Nut& n : doc.Nuts)
     w.Nuts.push_back(formula::Nut{.Code = n.Code, .Min = n.Min, .Max = n.Max, .Name = n.Name, .Saved = n.Value});
   return w;

@@ -839,7 +839,7 @@ struct PrintCost {
 struct TilesView {
   double Material = 0, Foh = 0, Market = 0, Savings = 0;
 };
-struct ChoiceView {
+struct PrintChoiceView {
   const model::PrintChoice* Choice = nullptr;
 };
 struct PrintData {
@@ -854,7 +854,7 @@ struct PrintData {
   TilesView Tiles{};
   std::vector<formula::Quality> Quality{};
   std::vector<PrintCost> CostTable{};
-  ChoiceView Choice{};
+  PrintChoiceView Choice{};
   std::vector<std::string> Categories{};
   std::optional<double> CostKg{}, CostBatch{};
   std::optional<ShadowView> Shadow{};
@@ -876,7 +876,7 @@ void Fields(const TilesView& r, F&& f, Wire) {
   f("savings", r.Savings, kAlways);
 }
 template <class F>
-void Fields(const ChoiceView& r, F&& f, Wire) {
+void Fields(const PrintChoiceView& r, F&& f, Wire) {
   choiceFields(*r.Choice, f);
 }
 template <class F>
@@ -1076,12 +1076,7 @@ Result<GSTView> gstEdit(App& app, const GSTRequest& r) {
   return v;
 }
 
-Result<Json> print(App& app) {
-  const Work& w = *app.work;
-  const double total = formula::irTotal(w);
-  if (!(total >= 99.95 && total <= 100.15)) return ToJson(PrintData{.Empty = true});
-  return ToJson(printData(*app.d, w));
-}
+Result<Json> print(App& app) { return printOf(*app.d, *app.work); }
 
 Result<Json> printChoice(App& app, const ChoiceRequest& r) {
   model::PrintChoice c = r.Choice;
@@ -1125,6 +1120,14 @@ Result<Json> sharedTool(model::Data& d, const formula::Work& w, std::string_view
     return ToJson(*v);
   }
   return Unexpected(MsgError("Unknown window"));
+}
+
+Json printChoiceOf(const model::Data& d) { return ToJson(PrintChoiceView{&d.Settings.Print}); }
+
+Json printOf(model::Data& d, const Work& w) {
+  const double total = formula::irTotal(w);
+  if (!(total >= 99.95 && total <= 100.15)) return ToJson(PrintData{.Empty = true});
+  return ToJson(printData(d, w));
 }
 
 std::vector<Route> ToolRoutes() {

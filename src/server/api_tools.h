@@ -30,6 +30,13 @@ std::string fmtFix(int n, double x);
 // any other name the refusal "Unknown window".
 [[nodiscard]] Result<Json> sharedTool(model::Data& d, const formula::Work& w, std::string_view name);
 
+// The print data of a formulated work (its IR total from 99.95 to 100.15),
+// else the object "empty": true.
+Json printOf(model::Data& d, const formula::Work& w);
+
+// The remembered print choice as the print data carries it.
+Json printChoiceOf(const model::Data& d);
+
 }  // namespace zarn::server
 
 #endif  // ZARN_SERVER_API_TOOLS_H_

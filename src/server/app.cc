@@ -62,6 +62,12 @@ void clearWork(App& app) {
   app.anal.reset();
   app.analStatus.clear();
   app.comp.reset();
+  app.multi.reset();
+}
+
+void closeFormulation(App& app) {
+  app.work.reset();
+  app.workStatus.clear();
 }
 
 void AutoLogin(App&) {}

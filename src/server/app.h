@@ -12,9 +12,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/embedded.h"
 #include "base/error.h"
+#include "formula/parametric.h"
 #include "formula/work.h"
 #include "model/data.h"
 #include "platform/platform.h"
@@ -61,6 +63,31 @@ struct PlantRef {
   std::string id;
 };
 
+// A parametric run or a candidate comparison as the screen asked for it.
+struct ParamRequest {
+  std::string Mode;  // "single", "multiple" or "evaluation"
+  std::vector<formula::Param> Params;
+  std::vector<formula::Cand> Cands;
+};
+
+// One formulation of the multiblend.
+struct MultiItem {
+  formula::Work w;
+  std::optional<formula::Outcome> out;  // its last formulation in the multiblend
+  bool dirty = false;                   // rows, rates or ratios changed since then
+  std::string profile;                  // the active profile at that formulation
+  std::string saved;                    // file name of its last save from the multiblend
+  std::string at;                       // time of that save, "2:07 PM"
+  std::string status;                   // the message its column shows
+};
+
+// Several formulas of the plant in use, side by side, with one batch and one
+// bag weight.
+struct Multiblend {
+  std::vector<MultiItem> items;
+  double seconds = 0;  // the last formulation of all items
+};
+
 // The application object. One per process; every field other than the atomics
 // is touched only while mu is held.
 struct App {
@@ -97,10 +124,12 @@ struct App {
   // than the open one (X-ZARN-Work) shows an old one, and its request is
   // refused rather than applied to the formulation opened since.
   std::uint64_t workSerial = 0;
-  std::string workStatus;               // the message its screen shows
-  std::unique_ptr<formula::Work> anal;  // the open formula analysis
-  std::string analStatus;               // the message its screen shows
-  std::optional<Comparison> comp;       // the ration comparison
+  std::string workStatus;                 // the message its screen shows
+  std::unique_ptr<formula::Work> anal;    // the open formula analysis
+  std::string analStatus;                 // the message its screen shows
+  std::optional<Comparison> comp;         // the ration comparison
+  std::unique_ptr<Multiblend> multi;      // the open multiblend
+  std::optional<ParamRequest> lastParam;  // the last parametric run that ran
 
   App();
   ~App();
@@ -123,6 +152,9 @@ void Shutdown(App& app);
 
 // Drops whatever the screens have open: the formulation and every other work.
 void clearWork(App& app);
+
+// Drops the formulation screen's work only; a multiblend stays open.
+void closeFormulation(App& app);
 
 // Does nothing in this program: a development hook for screen tests.
 void AutoLogin(App& app);

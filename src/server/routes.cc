@@ -7,6 +7,8 @@
 #include "server/api_formulation.h"
 #include "server/api_frame.h"
 #include "server/api_models.h"
+#include "server/api_multi.h"
+#include "server/api_parametric.h"
 #include "server/api_plants.h"
 #include "server/api_prices.h"
 #include "server/api_profiles.h"
@@ -25,8 +27,8 @@ namespace zarn::server {
 std::vector<Route> routeTable() {
   std::vector<Route> all;
   for (auto list : {FrameRoutes, SessionRoutes, StarterRoutes, FileRoutes, FormulationRoutes, SavingRoutes, ToolRoutes,
-                    PriceRoutes, PlantRoutes, ModelRoutes, RatioRoutes, SelectionRoutes, DataRoutes, DbRoutes,
-                    ProfileBookRoutes, AnalysisRoutes, StoreRoutes, ComparisonRoutes, StockRoutes})
+                    ParametricRoutes, MultiRoutes, PriceRoutes, PlantRoutes, ModelRoutes, RatioRoutes, SelectionRoutes,
+                    DataRoutes, DbRoutes, ProfileBookRoutes, AnalysisRoutes, StoreRoutes, ComparisonRoutes, StockRoutes})
     for (Route& r : list()) all.push_back(std::move(r));
   return all;
 }

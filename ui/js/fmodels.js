@@ -5,6 +5,7 @@ import { call } from './client.js';
 import { $ } from './dom.js';
 import { BAND, bandHtml, esc } from './html.js';
 import { icon } from './icons.js';
+import { pickAndOpen } from './multiblend.js';
 import { show } from './stage.js';
 import { fmtPrint, makeList } from './widgets.js';
 
@@ -45,6 +46,7 @@ async function render(el) {
         <span class="right">${models.length} model${models.length === 1 ? '' : 's'}</span></h3>
         <div data-role="list" style="flex:1;display:flex;flex-direction:column;min-height:0"></div>
         <div class="models-foot"><p class="hint">Double-click a model, or press Enter, to open a New Formulation.</p>
+          <button type="button" class="btn ghost" data-act="multi">${icon('blend', 22)} MULTIBLEND</button>
           <button type="button" class="btn ghost" data-act="last">${icon('store', 22)} LAST SAVED</button>
           <button type="button" class="btn primary" data-act="new">${icon('flask', 22)} NEW FORMULATION</button>
         </div>
@@ -75,6 +77,7 @@ async function render(el) {
     const act = /** @type {?HTMLElement} */ (/** @type {HTMLElement} */ (e.target).closest('[data-act]'))?.dataset.act;
     if (act === 'close') show('home');
     else if (act === 'new' || act === 'last') open(act, models[list.selected()]);
+    else if (act === 'multi' && models.length) pickAndOpen(models);
   });
 }
 

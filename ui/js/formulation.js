@@ -132,6 +132,7 @@ async function onClick(e) {
   else if (act === 'choose-nut') await choose('nut');
   else if (act === 'rates') show('prices', { back: 'formulation' });
   else if (act === 'ratios') show('ratios', { back: 'formulation', slot: view?.model });
+  else if (act === 'parametric') show('parametrics');
 }
 
 /** Formulate; an infeasible result opens the not-feasible window. */
@@ -365,4 +366,4 @@ function leave() {
 /** A reload of the page comes back to the open formulation. */
 const resume = true;
 
-export { size, band, render, leave, closeRequested, resume };
+export { size, band, render, leave, closeRequested, resume, askPrintChoice };

@@ -133,6 +133,7 @@ function frameHtml() {
             <button type="button" class="btn ghost small" data-act="choose-nut">${icon('check', 18)} NUTRIENTS</button>
             <button type="button" class="btn ghost small" data-act="rates">${icon('tag', 18)} RATES</button>
             <button type="button" class="btn ghost small" data-act="ratios">${icon('ratio', 18)} RATIOS</button>
+            <button type="button" class="btn ghost small" data-act="parametric" style="grid-column:1 / span 2">${icon('analysis', 18)} PARAMETRIC</button>
           </div>
           <button type="button" class="btn ghost" data-act="save">${icon('store', 20)} SAVE</button>
         </div>
