@@ -10,7 +10,7 @@ import { msgbox, openDialog } from './dialogs.js';
 import { $, $$ } from './dom.js';
 import { analysisChoiceHtml, analysisParts, fixedDialogHtml, fixedRowsHtml, frameHtml } from './analysis_view.js';
 import { analysisPrint } from './fprint.js';
-import { choiceDialogHtml, choiceRowsHtml } from './formulation_view.js';
+import { chooseFromList } from './choose.js';
 import { printDocument } from './print.js';
 import { show } from './stage.js';
 import { catChips, fitRows } from './widgets.js';
@@ -141,34 +141,10 @@ async function choose(kind) {
   /** @type {import('./formulation_view.js').Choice[]} */
   const items = await call('analysis/choices?kind=' + kind);
   if (!Array.isArray(items)) return;
-  const { panel, close } = openDialog(choiceDialogHtml(kind), 'choose list-overlay');
-  const box = /** @type {HTMLInputElement} */ ($('.search-box', panel));
-  const paintList = () => {
-    /** @type {HTMLElement} */ ($('.choose-list', panel)).innerHTML = choiceRowsHtml(items, box.value);
-  };
-  box.addEventListener('input', paintList);
-  paintList();
-  box.focus();
-  panel.addEventListener('change', async (e) => {
-    const cb = /** @type {HTMLInputElement} */ (e.target);
-    if (!cb.dataset.code) return;
-    const code = Number(cb.dataset.code);
-    const r = await call('analysis/select', { kind, code, on: cb.checked });
-    if (!r) {
-      cb.checked = !cb.checked;
-      return;
-    }
-    const it = items.find((x) => x.code === code);
-    if (it) it.on = cb.checked;
+  await chooseFromList(kind, items, (code, on) => call('analysis/select', { kind, code, on }), (r) => {
     view = r;
     paint();
   });
-  await new Promise((resolve) => {
-    panel.addEventListener('click', (e) => {
-      if (/** @type {HTMLElement} */ (e.target).closest('[data-close]')) resolve(undefined);
-    });
-  });
-  close();
 }
 
 /** The plant's fixed values: each box is kept as soon as it is left. */

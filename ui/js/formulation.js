@@ -4,12 +4,13 @@
 // this module holds the events.
 
 import { RESELECT } from './cells.js';
+import { chooseFromList } from './choose.js';
 import { call, showingWork } from './client.js';
 import { msgbox, openDialog } from './dialogs.js';
 import { $, $$ } from './dom.js';
 import { formulationPrint } from './fprint.js';
 import { printChoiceHtml } from './ftools_view.js';
-import { choiceDialogHtml, choiceRowsHtml, formulationParts, frameHtml } from './formulation_view.js';
+import { formulationParts, frameHtml } from './formulation_view.js';
 import { openInfeasible } from './infeasible.js';
 import { fmtGeneral } from './numbers.js';
 import { printDocument } from './print.js';
@@ -184,34 +185,10 @@ async function choose(kind) {
   /** @type {import('./formulation_view.js').Choice[]} */
   const items = await call('formulation/choices?kind=' + kind);
   if (!Array.isArray(items)) return;
-  const { panel, close } = openDialog(choiceDialogHtml(kind), 'choose list-overlay');
-  const box = /** @type {HTMLInputElement} */ ($('.search-box', panel));
-  const paintList = () => {
-    /** @type {HTMLElement} */ ($('.choose-list', panel)).innerHTML = choiceRowsHtml(items, box.value);
-  };
-  box.addEventListener('input', paintList);
-  paintList();
-  box.focus();
-  panel.addEventListener('change', async (e) => {
-    const cb = /** @type {HTMLInputElement} */ (e.target);
-    if (!cb.dataset.code) return;
-    const code = Number(cb.dataset.code);
-    const r = await call('formulation/select', { kind, code, on: cb.checked });
-    if (!r) {
-      cb.checked = !cb.checked;
-      return;
-    }
-    const it = items.find((x) => x.code === code);
-    if (it) it.on = cb.checked;
+  await chooseFromList(kind, items, (code, on) => call('formulation/select', { kind, code, on }), (r) => {
     view = r;
     paint();
   });
-  await new Promise((resolve) => {
-    panel.addEventListener('click', (e) => {
-      if (/** @type {HTMLElement} */ (e.target).closest('[data-close]')) resolve(undefined);
-    });
-  });
-  close();
 }
 
 /** The view as the program holds it now, painted. */
