@@ -204,6 +204,24 @@ async function openNewFormulation(page, model) {
 }
 
 /**
+ * From Home, opens the given formula models together in the multiblend
+ * screen: the model list is waited for as a user sees it before choosing
+ * MULTIBLEND, and the choice dialog before its boxes are ticked.
+ * @param {import('playwright-core').Page} page
+ * @param {string[]} models  the models' names as the list shows them
+ */
+async function openMultiblend(page, models) {
+  await atHome(page);
+  await page.getByRole('button', { name: 'Formulation', exact: true }).click();
+  await page.locator('.lb-row').filter({ hasText: models[0] }).waitFor();
+  await page.getByRole('button', { name: 'MULTIBLEND' }).click();
+  const pick = page.getByRole('dialog').filter({ hasText: 'Select the formula models to formulate side by side.' });
+  await pick.waitFor();
+  for (const m of models) await pick.getByLabel(m).check();
+  await pick.getByRole('button', { name: 'OPEN' }).click();
+}
+
+/**
  * Waits until the text of a locator passes a test, and gives it.
  * @param {import('playwright-core').Locator} loc
  * @param {RegExp|string|((t: string) => boolean)} want
@@ -401,5 +419,5 @@ async function printed(page, start, name) {
 
 export {
   WAIT, SIZES, USER, PASSWORD, apiCall, prepare, openPage, screenTest, screenshotPrefix,
-  messageBox, answerBox, atHome, openNewFormulation, waitText, num, tableRows, cardLines, checkFit, layoutFaults, printed,
+  messageBox, answerBox, atHome, openNewFormulation, openMultiblend, waitText, num, tableRows, cardLines, checkFit, layoutFaults, printed,
 };

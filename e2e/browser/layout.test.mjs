@@ -3,7 +3,7 @@
 // overlapping. The screenshots are the ones to look at for the design.
 import assert from 'node:assert/strict';
 import {
-  SIZES, USER, PASSWORD, apiCall, atHome, checkFit, layoutFaults, screenTest, screenshotPrefix, waitText,
+  SIZES, USER, PASSWORD, apiCall, atHome, checkFit, openMultiblend, layoutFaults, screenTest, screenshotPrefix, waitText,
 } from './harness.mjs';
 
 screenshotPrefix('layout');
@@ -156,12 +156,7 @@ const STATES = [
   {
     name: 'multiblend',
     open: async (page) => {
-      await atHome(page);
-      await page.getByRole('button', { name: 'Formulation', exact: true }).click();
-      await page.getByRole('button', { name: 'MULTIBLEND' }).click();
-      const pick = page.getByRole('dialog').filter({ hasText: 'MULTIBLEND' });
-      for (const m of ['Broiler Starter', 'Broiler Grower', 'Broiler Finisher']) await pick.getByLabel(m).check();
-      await pick.getByRole('button', { name: 'OPEN' }).click();
+      await openMultiblend(page, ['Broiler Starter', 'Broiler Grower', 'Broiler Finisher']);
       await page.getByRole('button', { name: 'FORMULATE ALL' }).click();
       await waitText(page.locator('[data-role="took"]'), /Formulated in/);
     },

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before } from 'node:test';
-import { answerBox, atHome, messageBox, openNewFormulation, prepare, screenTest, screenshotPrefix, waitText } from './harness.mjs';
+import { answerBox, messageBox, openMultiblend, openNewFormulation, prepare, screenTest, screenshotPrefix, waitText } from './harness.mjs';
 
 screenshotPrefix('multiblend');
 
@@ -52,12 +52,7 @@ async function printed(page, start, name) {
 }
 
 screenTest('three models are opened together, formulated all, saved all and printed all', async ({ page }) => {
-  await atHome(page);
-  await page.getByRole('button', { name: 'Formulation', exact: true }).click();
-  await page.getByRole('button', { name: 'MULTIBLEND' }).click();
-  const pick = page.getByRole('dialog').filter({ hasText: 'MULTIBLEND' });
-  for (const m of MODELS) await pick.getByLabel(m).check();
-  await pick.getByRole('button', { name: 'OPEN' }).click();
+  await openMultiblend(page, MODELS);
   const heads = page.locator('th.mb-item');
   await heads.nth(2).waitFor();
   assert.equal(await heads.count(), 3);
