@@ -13,10 +13,8 @@
 
 namespace zarn::lp::internal {
 
-namespace {
-
-// out = inverse times v, each entry summed over k in index order.
-void timesInverse(const SolverState& s, const double* v, double* __restrict out) {
+// Each entry summed over k in index order.
+void Times(const SolverState& s, const double* v, double* __restrict out) {
   const int m = s.M;
   std::fill_n(out, m, 0.0);
   for (int k = 0; k < m; ++k) {
@@ -32,6 +30,8 @@ void timesInverse(const SolverState& s, const double* v, double* __restrict out)
     for (int r = 0; r < m; ++r) out[r] += c[r] * x;
   }
 }
+
+namespace {
 
 // Notes nz as the count of non-zero entries of column k of the inverse and,
 // for a single one, its row.
@@ -52,6 +52,18 @@ void countColumn(SolverState& s, int k) {
 
 }  // namespace
 
+void SetMoves(SolverState& s, int j) {
+  const double lo = s.Lo[j], hi = s.Hi[j];
+  bool up = false, down = false;
+  if (s.Pos[j] < 0 && lo != hi) {
+    const bool free = std::isinf(lo) && std::isinf(hi);
+    up = free || s.Val[j] < hi - kPrimalFeasibilityTolerance;
+    down = free || s.Val[j] > lo + kPrimalFeasibilityTolerance;
+  }
+  s.Up[j] = up ? 1.0 : 0.0;
+  s.Down[j] = down ? 1.0 : 0.0;
+}
+
 void Column(const SolverState& s, int j, double* out) {
   const int m = s.M;
   if (j < s.N) {
@@ -67,10 +79,35 @@ void Column(const SolverState& s, int j, double* out) {
   }
 }
 
+void PivotRow(SolverState& s, int r) {
+  const int m = s.M, n = s.N;
+  double* rho = s.Rho.data();
+  for (int k = 0; k < m; ++k) rho[k] = s.Inv[static_cast<size_t>(k) * m + r];
+  double* __restrict a = s.RowAlpha.data();
+  std::fill_n(a, n, 0.0);
+  for (int k = 0; k < m; ++k) {
+    const double f = rho[k];
+    if (f == 0) continue;
+    if (s.Sparse) {
+      for (int t = s.RowStart[k]; t < s.RowStart[k + 1]; ++t) a[s.RowIdx[t]] += f * s.RowVal[t];
+      continue;
+    }
+    const double* __restrict row = s.ARow.data() + static_cast<size_t>(k) * n;
+    for (int j = 0; j < n; ++j) a[j] += f * row[j];
+  }
+  for (int i = 0; i < m; ++i) a[n + i] = -rho[i];
+  for (int k = 0; k + n + m < s.Total; ++k) a[n + m + k] = rho[s.ArtRow[k]] * s.ArtH[k];
+}
+
+void Price(SolverState& s, const double* cost) {
+  Duals(s, cost, s.Y.data());
+  ReducedCosts(s, cost, s.Y.data(), s.Dot.data());
+}
+
 void Ftran(SolverState& s, int j, double* alpha) {
   const int m = s.M;
   if (j < s.N) {
-    timesInverse(s, s.ACol.data() + static_cast<size_t>(j) * m, alpha);
+    Times(s, s.ACol.data() + static_cast<size_t>(j) * m, alpha);
     return;
   }
   // A unit column: the product is one column of the inverse scaled by ±1,
@@ -193,11 +230,34 @@ void Pivot(SolverState& s, int r, int q, const double* alpha) {
   const double piv = alpha[r];
   // Row r of the inverse is divided by the pivot, and alpha[i] times the
   // new row r is taken from every other row i; column by column, a column
-  // with a zero in row r is left as it is.
+  // with a zero in row r is left as it is. When alpha is mostly zeros only
+  // its non-zero rows are visited (the others would only take 0 away).
+  int* at = s.Nz.data();
+  int na = 0;
+  for (int i = 0; i < m; ++i) {
+    at[na] = i;
+    na += alpha[i] != 0;
+  }
+  const bool sparse = 4 * na < m;
   for (int k = 0; k < m; ++k) {
     double* __restrict c = s.Inv.data() + static_cast<size_t>(k) * m;
     if (c[r] == 0) continue;
     const double pr = c[r] / piv;
+    if (sparse) {
+      int nz = s.InvNz[k];
+      for (int t = 0; t < na; ++t) {
+        const int i = at[t];
+        if (i == r) continue;
+        const double old = c[i];
+        const double v = old - alpha[i] * pr;
+        c[i] = v;
+        nz += (v != 0) - (old != 0);
+      }
+      nz += (pr != 0) - 1;
+      c[r] = pr;
+      noteCount(s, k, nz);
+      continue;
+    }
     // The non-zero entries are counted in the same pass.
     double nz = 0;
     for (int i = 0; i < m; ++i) {
@@ -290,7 +350,7 @@ void Reinvert(SolverState& s) {
     const int j = s.N + m + k;
     if (s.Pos[j] < 0 && s.Val[j] != 0) rhs[s.ArtRow[k]] -= s.ArtH[k] * s.Val[j];
   }
-  timesInverse(s, rhs, s.Alpha.data());
+  Times(s, rhs, s.Alpha.data());
   for (int r = 0; r < m; ++r) s.Val[s.Head[r]] = s.Alpha[r];
   s.Pivots = 0;
   s.Fresh = true;

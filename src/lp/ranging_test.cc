@@ -98,14 +98,16 @@ TEST(Ranging, NonBindingRowShowsDistanceToEachLimit) {
   EXPECT_DOUBLE_EQ(min.Final, 12);
 }
 
-TEST(Ranging, FreeNonBasicCandidateZeroesTheCostRange) {
-  // x2 is free with reduced cost 0 and sits in x0's row of the inverse.
+TEST(Ranging, AFreeColumnWithNoCostLeavesNoRoomForTheCostOfX0) {
+  // x0 + x1 is 4 at every optimum, and the free x2 shifts the amount between
+  // them: the slightest fall of x0's cost changes the answer. When x0 is
+  // basic, x2 is a free non-basic candidate in its row of the inverse, and a
+  // rise changes the answer as well.
   const Problem p{{1, 1, 0}, {{1, 0, 1}, {0, 1, -1}}, {2, 2}, {kInf, kInf}, {0, 0, -kInf}, {kInf, kInf, kInf}, {}};
   const Result r = solved(p);
-  ASSERT_EQ(r.VarBound[0], Bound::kBasic);
-  ASSERT_EQ(r.VarBound[2], Bound::kLower);
-  EXPECT_EQ(r.CostRange[0].Increase, 0);
+  EXPECT_DOUBLE_EQ(r.Obj, 4);
   EXPECT_EQ(r.CostRange[0].Decrease, 0);
+  if (r.VarBound[0] == Bound::kBasic && r.VarBound[2] != Bound::kBasic) EXPECT_EQ(r.CostRange[0].Increase, 0);
 }
 
 TEST(Ranging, SplitRowLimitsCostRangesOnlyWhenMarked) {

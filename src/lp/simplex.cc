@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "lp/solver_state.h"
@@ -13,6 +14,8 @@ namespace zarn::lp {
 namespace {
 
 using internal::kBlandPivotRatio;
+using internal::kBoundPerturbation;
+using internal::kCostPerturbation;
 using internal::kDualFeasibilityTolerance;
 using internal::kDualPivotRatio;
 using internal::kPhaseOneTolerance;
@@ -25,7 +28,9 @@ using internal::kViolationTolerance;
 using internal::kZeroTolerance;
 using internal::SolverState;
 
-constexpr int kReinvertEvery = 60;
+using internal::kReinvertEvery;
+using internal::PrimalMargin;
+
 constexpr int kDegenerateBeforeBland = 50;
 
 std::string indexText(const char* name, size_t i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
@@ -68,7 +73,22 @@ Result crossedResult(size_t n, size_t m) {
   return r;
 }
 
-void setUp(SolverState& s, const Problem& p) {
+// The starting basis: every row's activity column. kSlack makes it so
+// whatever the activities, each structural column on the bound its cost
+// favours, for the dual simplex; kArtificial puts the columns on their lower
+// bounds and an artificial column in each row whose activity misses its
+// bounds, for the primal simplex's phase 1.
+enum class Start { kSlack, kArtificial };
+
+// Where column j starts: a finite bound, the one its cost favours when
+// asked to and both are finite, else 0.
+double startValue(double lo, double hi, double cost, bool byCost) {
+  const bool high = byCost && cost < 0 ? std::isfinite(hi) : !std::isfinite(lo) && std::isfinite(hi);
+  if (high) return hi;
+  return std::isfinite(lo) ? lo : 0.0;
+}
+
+void setUp(SolverState& s, const Problem& p, Start start) {
   const int m = static_cast<int>(p.A.size());
   const int n = static_cast<int>(p.C.size());
   s.M = m;
@@ -79,6 +99,24 @@ void setUp(SolverState& s, const Problem& p) {
     const double* src = p.A[i].data();
     std::copy_n(src, n, s.ARow.data() + static_cast<size_t>(i) * n);
     for (int j = 0; j < n; ++j) s.ACol[static_cast<size_t>(j) * m + i] = src[j];
+  }
+  // A sparse copy of the rows when at most a quarter of the entries count.
+  size_t nonZero = 0;
+  for (double v : s.ARow) nonZero += v != 0;
+  s.Sparse = 4 * nonZero < s.ARow.size();
+  s.RowStart.assign(1, 0);
+  s.RowIdx.clear();
+  s.RowVal.clear();
+  if (s.Sparse) {
+    for (int i = 0; i < m; ++i) {
+      const double* row = s.ARow.data() + static_cast<size_t>(i) * n;
+      for (int j = 0; j < n; ++j) {
+        if (row[j] == 0) continue;
+        s.RowIdx.push_back(j);
+        s.RowVal.push_back(row[j]);
+      }
+      s.RowStart.push_back(static_cast<int>(s.RowIdx.size()));
+    }
   }
   // Room for an artificial column per row; the vectors are cut to the
   // columns made once they are known.
@@ -92,9 +130,7 @@ void setUp(SolverState& s, const Problem& p) {
   s.Hi.insert(s.Hi.end(), p.RowHi.begin(), p.RowHi.end());
   s.Hi.resize(most, kInf);
   s.Val.assign(most, 0.0);
-  for (int j = 0; j < n; ++j) {
-    s.Val[j] = std::isfinite(p.LB[j]) ? p.LB[j] : std::isfinite(p.UB[j]) ? p.UB[j] : 0.0;
-  }
+  for (int j = 0; j < n; ++j) s.Val[j] = startValue(p.LB[j], p.UB[j], p.C[j], start == Start::kSlack);
   s.Head.assign(m, -1);
   s.Inv.assign(static_cast<size_t>(m) * m, 0.0);
   s.InvNz.assign(m, 1);
@@ -108,7 +144,8 @@ void setUp(SolverState& s, const Problem& p) {
     const double* row = s.ARow.data() + static_cast<size_t>(i) * n;
     double act = 0;
     for (int j = 0; j < n; ++j) act += row[j] * s.Val[j];
-    if (p.RowLo[i] - kPrimalFeasibilityTolerance <= act && act <= p.RowHi[i] + kPrimalFeasibilityTolerance) {
+    if (start == Start::kSlack ||
+        (p.RowLo[i] - kPrimalFeasibilityTolerance <= act && act <= p.RowHi[i] + kPrimalFeasibilityTolerance)) {
       s.Head[i] = n + i;
       s.Val[n + i] = act;
       s.Inv[static_cast<size_t>(i) * m + i] = -1;
@@ -145,19 +182,68 @@ void setUp(SolverState& s, const Problem& p) {
   s.Nz.resize(m);
   s.Idx.resize(2 * static_cast<size_t>(m));
   s.Work.resize(static_cast<size_t>(m) * 2 * m);
+  s.Rho.resize(m);
+  s.Flip.resize(m);
+  s.Tau.resize(m);
+  s.RowNorm.resize(m);
 }
 
-// Whether pricing may move column j up and down (see SolverState::Up).
-void setMoves(SolverState& s, int j) {
-  const double lo = s.Lo[j], hi = s.Hi[j];
-  bool up = false, down = false;
-  if (s.Pos[j] < 0 && lo != hi) {
-    const bool free = std::isinf(lo) && std::isinf(hi);
-    up = free || s.Val[j] < hi - kPrimalFeasibilityTolerance;
-    down = free || s.Val[j] > lo + kPrimalFeasibilityTolerance;
+// A fixed pseudo-random number in [0, 1) for column j.
+double jitter(int j) {
+  std::uint64_t z = static_cast<std::uint64_t>(j) + 0x9e3779b97f4a7c15u;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+  z ^= z >> 31;
+  return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+// Widens the bounds of every basic column outward by a small fixed
+// pseudo-random amount, keeping the true ones in s.Lo0 and s.Hi0: a basic
+// value on its bound then lies inside the widened ones, and the primal ratio
+// test meets fewer zero steps.
+void widenBounds(SolverState& s) {
+  s.Lo0 = s.Lo;
+  s.Hi0 = s.Hi;
+  for (int r = 0; r < s.M; ++r) {
+    const int b = s.Head[r];
+    const double lo = s.Lo[b], hi = s.Hi[b];
+    if (lo == hi) continue;
+    const double u = jitter(s.Total + b);
+    if (std::isfinite(lo)) s.Lo[b] = lo - kBoundPerturbation * (1 + std::abs(lo)) * (1 + u);
+    if (std::isfinite(hi)) s.Hi[b] = hi + kBoundPerturbation * (1 + std::abs(hi)) * (1 + u);
   }
-  s.Up[j] = up ? 1.0 : 0.0;
-  s.Down[j] = down ? 1.0 : 0.0;
+}
+
+// Puts the true bounds back: a non-basic column on a widened bound goes to
+// the true one, and the basic values follow on a fresh inverse.
+void restoreBounds(SolverState& s) {
+  for (int j = 0; j < s.Total; ++j) {
+    if (s.Pos[j] < 0 && s.Val[j] == s.Lo[j] && s.Lo[j] != s.Lo0[j]) s.Val[j] = s.Lo0[j];
+    if (s.Pos[j] < 0 && s.Val[j] == s.Hi[j] && s.Hi[j] != s.Hi0[j]) s.Val[j] = s.Hi0[j];
+  }
+  s.Lo = s.Lo0;
+  s.Hi = s.Hi0;
+  internal::Reinvert(s);
+}
+
+// The costs of the dual simplex on the slack start: a column whose cost
+// points away from the only bound it has, or a free one, gets the cost that
+// makes its reduced cost point its way (the caller's primal simplex then
+// works from the true costs), and every movable column a small shift
+// outward so that the ratio test rarely meets ties.
+void dualCosts(SolverState& s) {
+  s.DualCost.assign(s.Total, 0.0);
+  for (int j = 0; j < s.N; ++j) {
+    const double c = s.Cost[j], lo = s.Lo[j], hi = s.Hi[j];
+    if (lo == hi) {
+      s.DualCost[j] = c;
+      continue;
+    }
+    if (std::isinf(lo) && std::isinf(hi)) continue;
+    const double shift = kCostPerturbation * (1 + std::abs(c)) * (1 + jitter(j));
+    const bool atLower = s.Val[j] == lo;
+    s.DualCost[j] = atLower ? std::max(c, 0.0) + shift : std::min(c, 0.0) - shift;
+  }
 }
 
 // The column chosen to enter the basis and the way it moves.
@@ -166,21 +252,28 @@ struct Entering {
   double Dir = 0;   // +1 up, -1 down
 };
 
-// Pricing: the column whose reduced cost d gains most (largest |d|, first on
-// ties), or in Bland mode the first column that gains at all. A column's gain
-// is |d| when d points a way it may move and 0 otherwise, without a branch
-// per column; it must beat kDualFeasibilityTolerance.
+// Pricing: the column whose reduced cost d gains most for its Devex weight
+// (largest d² / weight, first on ties), or in Bland mode the first column
+// that gains at all. A column's gain is |d| when d points a way it may move
+// and 0 otherwise, without a branch per column; it must beat
+// kDualFeasibilityTolerance.
 Entering chooseColumn(const SolverState& s, const double* d, bool bland) {
   const double* up = s.Up.data();
   const double* down = s.Down.data();
+  const double* w = s.Weight.data();
   int q = -1;
-  double best = kDualFeasibilityTolerance;
+  double best = 0;
   for (int j = 0; j < s.Total; ++j) {
     const double gain = std::max(up[j] * -d[j], down[j] * d[j]);
-    if (gain > best) {
+    if (gain <= kDualFeasibilityTolerance) continue;
+    if (bland) {
       q = j;
-      best = gain;
-      if (bland) break;
+      break;
+    }
+    const double score = gain * gain / w[j];
+    if (score > best) {
+      q = j;
+      best = score;
     }
   }
   if (q < 0) return {};
@@ -259,34 +352,61 @@ void update(SolverState& s, int q, double dir, const double* alpha, const Leavin
     const int b = s.Head[leave.Row];
     s.Val[b] = leave.U > 0 ? s.Hi[b] : s.Lo[b];
     internal::Pivot(s, leave.Row, q, alpha);
-    setMoves(s, b);
+    internal::SetMoves(s, b);
   }
-  setMoves(s, q);
+  internal::SetMoves(s, q);
   s.Fresh = false;
   ++s.Iterations;
+}
+
+// After a pivot in row position r on column q (s.RowAlpha holding row r of
+// the inverse times every column, taken before the pivot): the reduced costs
+// follow the pivot row, and the Devex weights grow by the pivot row's
+// entries relative to the pivot.
+void followPivot(SolverState& s, int r, int q) {
+  const double* a = s.RowAlpha.data();
+  double* d = s.Dot.data();
+  double* w = s.Weight.data();
+  const int b = s.Head[r];
+  const double arq = a[q];
+  const double theta = d[q] / arq;
+  const double wq = w[q];
+  for (int j = 0; j < s.Total; ++j) {
+    if (s.Pos[j] >= 0 || a[j] == 0) continue;
+    d[j] -= theta * a[j];
+    const double ratio = a[j] / arq;
+    w[j] = std::max(w[j], ratio * ratio * wq);
+  }
+  d[q] = 0;
+  d[b] = -theta;
+  w[b] = std::max(wq / (arq * arq), 1.0);
 }
 
 // One simplex run with the given cost vector, until no column improves, an
 // unbounded direction appears or the iteration limit is reached. After
 // kDegenerateBeforeBland degenerate steps in a row, Bland's rule takes over
-// until a step moves.
+// until a step moves. The reduced costs are recomputed at each rebuild of
+// the inverse and updated from the pivot row in between.
 Status run(SolverState& s, const double* cost) {
   int degenerate = 0;
-  double* y = s.Y.data();
   double* d = s.Dot.data();
   double* alpha = s.Alpha.data();
-  for (int j = 0; j < s.Total; ++j) setMoves(s, j);
+  for (int j = 0; j < s.Total; ++j) internal::SetMoves(s, j);
+  s.Weight.assign(s.Total, 1.0);
+  internal::Price(s, cost);
   while (s.Iterations < kIterationLimit) {
-    if (s.Pivots >= kReinvertEvery) internal::Reinvert(s);
-    internal::Duals(s, cost, y);
-    internal::ReducedCosts(s, cost, y, d);
+    if (s.Pivots >= kReinvertEvery) {
+      internal::Reinvert(s);
+      internal::Price(s, cost);
+    }
     const bool bland = degenerate > kDegenerateBeforeBland;
     const Entering enter = chooseColumn(s, d, bland);
     if (enter.Column < 0) {
-      // Judge optimality on a fresh inverse: the updated one may have
-      // drifted enough to hide an improving column.
+      // Judge optimality on a fresh inverse and fresh reduced costs: the
+      // updated ones may have drifted enough to hide an improving column.
       if (s.Pivots > 0) {
         internal::Reinvert(s);
+        internal::Price(s, cost);
         continue;
       }
       return Status::kOptimal;
@@ -294,15 +414,15 @@ Status run(SolverState& s, const double* cost) {
     internal::Ftran(s, enter.Column, alpha);
     const Leaving leave = chooseRow(s, enter.Column, enter.Dir, alpha, bland);
     if (std::isinf(leave.Theta)) return Status::kUnbounded;
+    if (leave.Row >= 0) {
+      internal::PivotRow(s, leave.Row);
+      followPivot(s, leave.Row, enter.Column);
+    }
     update(s, enter.Column, enter.Dir, alpha, leave);
     degenerate = leave.Theta <= kTieTolerance ? degenerate + 1 : 0;
   }
   return Status::kIterationLimit;
 }
-
-// How far a basic value may lie beyond its bound before the final check
-// counts it as out of bounds: a little more than the drift of the updates.
-double outside(double bound) { return kPrimalFeasibilityTolerance * std::max(1.0, std::abs(bound)); }
 
 // The row position whose basic column lies furthest outside its bounds, or
 // -1 when every basic value is within them; *bound gets the bound it misses.
@@ -313,10 +433,10 @@ int worstBasic(const SolverState& s, double* bound) {
     const int b = s.Head[r];
     const double v = s.Val[b], lo = s.Lo[b], hi = s.Hi[b];
     double miss, f;
-    if (v < lo - outside(lo)) {
+    if (v < lo - PrimalMargin(lo)) {
       miss = lo - v;
       f = lo;
-    } else if (v > hi + outside(hi)) {
+    } else if (v > hi + PrimalMargin(hi)) {
       miss = v - hi;
       f = hi;
     } else {
@@ -513,7 +633,28 @@ std::string_view String(Status s) {
   // One state per thread, set up afresh for every call: the iterations then
   // never wait for memory.
   thread_local SolverState s;
-  setUp(s, p);
+  // The dual simplex from the slack basis; the primal simplex then removes
+  // what the dual's costs added. A problem the dual finds infeasible, or on
+  // which it stalls, is solved again by the two-phase primal simplex, whose
+  // phase 1 gives the point of least violation that an infeasible answer
+  // reports.
+  setUp(s, p, Start::kSlack);
+  dualCosts(s);
+  const Status dual = internal::DualRun(s);
+  if (dual == Status::kOptimal) {
+    // The primal simplex on the true costs, first with the bounds of the
+    // basic columns widened a little so that its steps are rarely zero,
+    // then on the true bounds from where that left it.
+    widenBounds(s);
+    const Status wide = run(s, s.Cost.data());
+    restoreBounds(s);
+    if (wide == Status::kIterationLimit) return assemble(s, p, wide);
+    return assemble(s, p, settle(s, s.Cost.data()));
+  }
+  if (s.Iterations >= kIterationLimit) return assemble(s, p, Status::kIterationLimit);
+  const int used = s.Iterations;
+  setUp(s, p, Start::kArtificial);
+  s.Iterations = used;
   const int n1 = static_cast<int>(n) + static_cast<int>(m);
   if (s.Total > n1) {
     s.Phase1.assign(s.Total, 0.0);

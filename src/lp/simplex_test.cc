@@ -96,14 +96,14 @@ TEST(Solve, InfeasibleResultShowsTheEndOfPhaseOne) {
   EXPECT_NEAR(r->RowAct[0], 2, 1e-12);
 }
 
-TEST(Solve, BoundFlipWinsATieWithARowLimit) {
-  // x in [0, 2] and x <= 2: entering x may go 2 by its own bound and 2 by the
-  // row. It flips to its upper bound; the row's activity column stays basic.
+TEST(Solve, AColumnEndsOnTheBoundItsCostFavoursWhenARowTiesWithIt) {
+  // x in [0, 2] and x <= 2: x may go 2 by its own bound and 2 by the row. It
+  // ends on its upper bound; the row's activity column stays basic.
   auto r = Solve(make({-1}, {{1}}, {-kInf}, {2}, {0}, {2}));
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->Status, Status::kOptimal);
   EXPECT_EQ(r->X[0], 2);
-  EXPECT_EQ(r->Iterations, 1);
+  EXPECT_LE(r->Iterations, 1);
   EXPECT_EQ(r->VarBound[0], Bound::kUpper);
   EXPECT_EQ(r->RowBound[0], Bound::kBasic);
 }

@@ -11,6 +11,14 @@
 
 namespace zarn::lp::internal {
 
+// A column that may enter in the dual ratio test: where its reduced cost
+// reaches zero (Ratio) and the size of its entry in the pivot row.
+struct BreakPoint {
+  double Ratio = 0;
+  double Size = 0;
+  int Col = -1;
+};
+
 // Columns 0..n-1 are the structural columns, n+i is the activity column of
 // row i (-1 in row i), columns from n+m on are artificial (ArtH[k] in row
 // ArtRow[k]). With the activity columns the system is homogeneous: the sum of
@@ -26,11 +34,17 @@ struct SolverState {
 
   std::vector<double> ARow;  // structural columns, row-major M x N
   std::vector<double> ACol;  // the same, column-major N x M
+  // The structural columns row by row as (column, value) lists, kept when
+  // the matrix is mostly zeros (Sparse).
+  bool Sparse = false;
+  std::vector<int> RowStart, RowIdx;
+  std::vector<double> RowVal;
   std::vector<int> ArtRow;
   std::vector<double> ArtH;
 
   std::vector<double> Cost;  // phase-2 cost of every column (0 beyond N)
   std::vector<double> Lo, Hi, Val;
+  std::vector<double> Lo0, Hi0;  // the true bounds while Lo and Hi are widened
 
   std::vector<int> Head;  // column basic in each row position
   std::vector<int> Pos;   // row position of each column, -1 when non-basic
@@ -48,6 +62,9 @@ struct SolverState {
   // date inside a run.
   std::vector<double> Up, Down;
 
+  // Devex reference weights of the primal simplex's pricing, per column.
+  std::vector<double> Weight;
+
   int Pivots = 0;
   int Iterations = 0;
   bool Fresh = false;  // inverse and values rebuilt, nothing moved since
@@ -55,14 +72,32 @@ struct SolverState {
   // Scratch, sized at set-up so that the iterations never allocate.
   std::vector<double> Y, Dot, Alpha, RowAlpha, Col, Work, Phase1, Coef;
   std::vector<int> Nz, Idx;
+  // Scratch of the dual simplex: the cost it works with (the problem's cost
+  // shifted and perturbed), a row of the inverse, the columns that may enter
+  // with their ratios, and the columns that flip to their other bound.
+  std::vector<double> DualCost, Rho, Flip, Tau;
+  // The dual simplex's steepest-edge weights: the squared norm of each row
+  // of the inverse.
+  std::vector<double> RowNorm;
+  std::vector<BreakPoint> Breaks;
+  std::vector<int> Flips;
   // Scratch of the cost ranges.
   std::vector<int> Cand;
   std::vector<unsigned char> Sit;
   std::vector<double> Dk, CandAlpha;
 };
 
+// Rebuild the inverse after this many pivots.
+inline constexpr int kReinvertEvery = 60;
+
 // Writes column j as a dense vector of M entries into out.
 void Column(const SolverState& s, int j, double* out);
+
+// out = inverse times v; out must not be v.
+void Times(const SolverState& s, const double* v, double* out);
+
+// Whether pricing may move column j up and down (see SolverState::Up).
+void SetMoves(SolverState& s, int j);
 
 // alpha = inverse times column j.
 void Ftran(SolverState& s, int j, double* alpha);
@@ -74,12 +109,27 @@ void Duals(SolverState& s, const double* cost, double* y);
 // computed too and are meaningless.
 void ReducedCosts(SolverState& s, const double* cost, const double* y, double* d);
 
+// s.Dot = the reduced costs of every column for the given cost, through the
+// duals in s.Y.
+void Price(SolverState& s, const double* cost);
+
+// Row r of the inverse into s.Rho, and row r of the inverse times every
+// column into s.RowAlpha (entries of basic columns are meaningless).
+void PivotRow(SolverState& s, int r);
+
 // Makes column q basic in row position r; alpha is the inverse times q.
 void Pivot(SolverState& s, int r, int q, const double* alpha);
 
 // Rebuilds the inverse from the basic columns, then the basic values from
 // the non-basic ones. A singular basis leaves the old inverse and values.
 void Reinvert(SolverState& s);
+
+// The dual simplex on s.DualCost from the basis in s, whose reduced costs
+// must all point the way their columns may move. Ends kOptimal when every
+// basic value lies within its bounds (on a fresh inverse), kInfeasible when a
+// basic value cannot be brought within them, and kIterationLimit when the
+// limit passes or the run stalls (its caller then solves another way).
+Status DualRun(SolverState& s);
 
 // Fills the sensitivity fields of an optimal result from the final basis.
 void FillRanging(SolverState& s, const Problem& p, Result& r);

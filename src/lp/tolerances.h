@@ -50,6 +50,20 @@ inline constexpr double kRatioScreenFloor = 1e-200;
 // indices.
 inline constexpr double kBlandPivotRatio = 0.01;
 
+// The dual simplex's ratio test skips entries of the pivot row below this.
+inline constexpr double kDualPivotTolerance = 1e-9;
+
+// The dual simplex works on costs shifted by up to twice this times one
+// plus the cost's magnitude, each column by its own fixed pseudo-random
+// amount, so that ties between ratios are rare; the shift is removed before
+// the answer.
+inline constexpr double kCostPerturbation = 1e-6;
+
+// The primal simplex after the dual one works on the bounds of the basic
+// columns widened by up to twice this times one plus the bound's magnitude;
+// the true bounds are put back before the answer.
+inline constexpr double kBoundPerturbation = 5e-7;
+
 // The dual step skips pivots smaller than this times its largest pivot.
 inline constexpr double kDualPivotRatio = 1e-7;
 
@@ -60,6 +74,12 @@ inline constexpr double kPhaseOneTolerance = 1e-7;
 // A row of an infeasible result counts as violated only when its activity
 // misses a bound by more than this.
 inline constexpr double kViolationTolerance = 1e-7;
+
+// How far a basic value may lie beyond a bound before it counts as outside
+// it: a little more than the drift of the updates.
+inline double PrimalMargin(double bound) {
+  return kPrimalFeasibilityTolerance * (bound < -1 ? -bound : bound > 1 ? bound : 1.0);
+}
 
 }  // namespace zarn::lp::internal
 

@@ -1,0 +1,248 @@
+// The dual simplex with dual steepest edge pricing and a bound-flipping
+// ratio test. It starts from a basis whose reduced costs all point the way
+// their columns may move, keeps them so, and pivots out one basic value
+// outside its bounds per iteration until none is left.
+//
+// The basis inverse is explicit, so the steepest-edge weight of a row (the
+// squared norm of its row of the inverse) is exact and cheap; the reduced
+// costs are updated from the pivot row and recomputed at each rebuild.
+#include <algorithm>
+#include <cmath>
+
+#include "lp/solver_state.h"
+#include "lp/tolerances.h"
+
+namespace zarn::lp::internal {
+
+namespace {
+
+// After this many iterations in a row whose dual step is zero the run gives
+// up and leaves the problem to the primal simplex, whose Bland mode cannot
+// cycle.
+constexpr int kStallLimit = 400;
+
+// No steepest-edge weight falls below this, however the updates round.
+constexpr double kMinimumNorm = 1e-12;
+
+// Recomputes the reduced costs of s.DualCost and the steepest-edge weights
+// from scratch.
+void price(SolverState& s) {
+  Price(s, s.DualCost.data());
+  const int m = s.M;
+  double* w = s.RowNorm.data();
+  std::fill_n(w, m, 0.0);
+  for (int k = 0; k < m; ++k) {
+    const double* __restrict c = s.Inv.data() + static_cast<size_t>(k) * m;
+    if (s.InvNz[k] == 1) {
+      w[s.InvAt[k]] += c[s.InvAt[k]] * c[s.InvAt[k]];
+    } else if (s.InvNz[k] > 1) {
+      for (int r = 0; r < m; ++r) w[r] += c[r] * c[r];
+    }
+  }
+}
+
+// The steepest-edge weights after the pivot in row r on the column alpha,
+// from the weights before: row i of the inverse loses alpha[i] / alpha[r]
+// times row r, so its squared norm changes by the products with row r
+// (s.Tau, the inverse times row r) and the squared norm of row r.
+void updateNorms(SolverState& s, int r, const double* alpha) {
+  double* w = s.RowNorm.data();
+  const double* tau = s.Tau.data();
+  const double wr = w[r], ar = alpha[r];
+  for (int i = 0; i < s.M; ++i) {
+    if (i == r || alpha[i] == 0) continue;
+    const double f = alpha[i] / ar;
+    w[i] = std::max(w[i] - 2 * f * tau[i] + f * f * wr, kMinimumNorm);
+  }
+  w[r] = std::max(wr / (ar * ar), kMinimumNorm);
+}
+
+// The row position whose basic value lies outside its bounds by most
+// relative to the norm of its row of the inverse (dual steepest edge), or -1
+// when every basic value is within its bounds; *target gets the bound.
+int chooseLeaving(const SolverState& s, double* target) {
+  const int m = s.M;
+  int best = -1;
+  double score = 0;
+  for (int r = 0; r < m; ++r) {
+    const int b = s.Head[r];
+    const double v = s.Val[b], lo = s.Lo[b], hi = s.Hi[b];
+    double miss, f;
+    if (v < lo - PrimalMargin(lo)) {
+      miss = lo - v;
+      f = lo;
+    } else if (v > hi + PrimalMargin(hi)) {
+      miss = v - hi;
+      f = hi;
+    } else {
+      continue;
+    }
+    const double w = s.RowNorm[r];
+    const double sc = miss * miss / w;
+    if (sc > score) {
+      score = sc;
+      best = r;
+      *target = f;
+    }
+  }
+  return best;
+}
+
+// The ratio test. need is +1 when the leaving value must rise to its bound,
+// -1 when it must fall, and gap how far it lies from that bound. Columns
+// whose reduced cost reaches zero before the step ends flip to their other
+// bound (s.Flips) as long as the leaving value stays short of its bound;
+// among the columns left, those within the Harris margin of the first
+// ratio compete, and the largest pivot enters. -1 when no column can move
+// the leaving value toward its bound.
+int chooseEntering(SolverState& s, double need, double gap) {
+  const double* a = s.RowAlpha.data();
+  const double* d = s.Dot.data();
+  std::vector<BreakPoint>& br = s.Breaks;
+  br.clear();
+  s.Flips.clear();
+  for (int j = 0; j < s.Total; ++j) {
+    if (s.Pos[j] >= 0) continue;
+    const double u = a[j];
+    const double size = std::abs(u);
+    if (size < kDualPivotTolerance) continue;
+    // Raising column j moves the leaving value by -u; it must go the way
+    // the value needs.
+    const bool up = -u * need > 0;
+    if (up ? s.Up[j] == 0 : s.Down[j] == 0) continue;
+    const double slack = up ? d[j] : -d[j];
+    br.push_back({std::max(0.0, slack) / size, size, j});
+  }
+  if (br.empty()) return -1;
+  std::sort(br.begin(), br.end(), [](const BreakPoint& x, const BreakPoint& y) {
+    return x.Ratio < y.Ratio || (x.Ratio == y.Ratio && x.Col < y.Col);
+  });
+  size_t k = 0;
+  double slope = gap;
+  for (; k < br.size(); ++k) {
+    const int j = br[k].Col;
+    const double range = s.Hi[j] - s.Lo[j];
+    if (!std::isfinite(range)) break;
+    const double left = slope - br[k].Size * range;
+    if (left <= PrimalMargin(gap)) break;
+    slope = left;
+    s.Flips.push_back(j);
+  }
+  if (k == br.size()) return -1;
+  // Harris: the furthest step that leaves no reduced cost beyond the
+  // tolerance, then the largest pivot within it.
+  double most = kInf;
+  for (size_t t = k; t < br.size(); ++t) {
+    const int j = br[t].Col;
+    const double slack = (-a[j] * need > 0 ? d[j] : -d[j]);
+    most = std::min(most, (std::max(0.0, slack) + kDualFeasibilityTolerance) / br[t].Size);
+  }
+  int q = -1;
+  double size = 0;
+  for (size_t t = k; t < br.size() && br[t].Ratio <= most; ++t) {
+    if (br[t].Size > size) {
+      size = br[t].Size;
+      q = br[t].Col;
+    }
+  }
+  return q;
+}
+
+// Puts the columns in s.Flips on their other bound and moves the basic
+// values with them.
+void applyFlips(SolverState& s) {
+  if (s.Flips.empty()) return;
+  const int m = s.M;
+  double* v = s.Flip.data();
+  std::fill_n(v, m, 0.0);
+  for (int j : s.Flips) {
+    const double to = s.Val[j] <= s.Lo[j] + kPrimalFeasibilityTolerance ? s.Hi[j] : s.Lo[j];
+    const double delta = to - s.Val[j];
+    s.Val[j] = to;
+    SetMoves(s, j);
+    if (j < s.N) {
+      const double* col = s.ACol.data() + static_cast<size_t>(j) * m;
+      for (int i = 0; i < m; ++i) v[i] += col[i] * delta;
+    } else {
+      v[j - s.N] -= delta;
+    }
+  }
+  double* dx = s.Col.data();
+  Times(s, v, dx);
+  for (int r = 0; r < m; ++r) s.Val[s.Head[r]] -= dx[r];
+}
+
+}  // namespace
+
+Status DualRun(SolverState& s) {
+  const int m = s.M;
+  double* alpha = s.Alpha.data();
+  double* d = s.Dot.data();
+  for (int j = 0; j < s.Total; ++j) SetMoves(s, j);
+  price(s);
+  int stalled = 0;
+  while (s.Iterations < kIterationLimit) {
+    if (s.Pivots >= kReinvertEvery) {
+      Reinvert(s);
+      price(s);
+    }
+    double target = 0;
+    const int r = chooseLeaving(s, &target);
+    if (r < 0) {
+      // Judge the end on a fresh inverse: the updated one may have drifted.
+      if (s.Pivots > 0) {
+        Reinvert(s);
+        price(s);
+        continue;
+      }
+      return Status::kOptimal;
+    }
+    const int b = s.Head[r];
+    const double need = target > s.Val[b] ? 1.0 : -1.0;
+    PivotRow(s, r);
+    const int q = chooseEntering(s, need, std::abs(target - s.Val[b]));
+    if (q < 0) {
+      if (s.Pivots > 0) {
+        Reinvert(s);
+        price(s);
+        continue;
+      }
+      return Status::kInfeasible;
+    }
+    Ftran(s, q, alpha);
+    const double arq = s.RowAlpha[q];
+    if (std::abs(alpha[r] - arq) > 1e-7 * (1 + std::abs(alpha[r])) && s.Pivots > 0) {
+      // The row and the column of the pivot disagree: the inverse drifted.
+      Reinvert(s);
+      price(s);
+      continue;
+    }
+    Times(s, s.Rho.data(), s.Tau.data());
+    applyFlips(s);
+    // The entering column carries the leaving value onto its bound.
+    const double step = (s.Val[b] - target) / alpha[r];
+    s.Val[q] += step;
+    for (int l = 0; l < m; ++l) {
+      if (alpha[l] != 0) s.Val[s.Head[l]] -= step * alpha[l];
+    }
+    s.Val[b] = target;
+    const double theta = d[q] / s.RowAlpha[q];
+    const double* row = s.RowAlpha.data();
+    for (int j = 0; j < s.Total; ++j) {
+      if (s.Pos[j] < 0) d[j] -= theta * row[j];
+    }
+    d[q] = 0;
+    d[b] = -theta;
+    updateNorms(s, r, alpha);
+    Pivot(s, r, q, alpha);
+    SetMoves(s, b);
+    SetMoves(s, q);
+    s.Fresh = false;
+    ++s.Iterations;
+    stalled = std::abs(theta) <= kTieTolerance ? stalled + 1 : 0;
+    if (stalled > kStallLimit) return Status::kIterationLimit;
+  }
+  return Status::kIterationLimit;
+}
+
+}  // namespace zarn::lp::internal
