@@ -104,6 +104,18 @@ void Price(SolverState& s, const double* cost) {
   ReducedCosts(s, cost, s.Y.data(), s.Dot.data());
 }
 
+void AddColumn(const SolverState& s, int j, double f, double* v) {
+  const int m = s.M;
+  if (j < s.N) {
+    const double* col = s.ACol.data() + static_cast<size_t>(j) * m;
+    for (int i = 0; i < m; ++i) v[i] += col[i] * f;
+  } else if (j < s.N + m) {
+    v[j - s.N] -= f;
+  } else {
+    v[s.ArtRow[j - s.N - m]] += s.ArtH[j - s.N - m] * f;
+  }
+}
+
 void Ftran(SolverState& s, int j, double* alpha) {
   const int m = s.M;
   if (j < s.N) {
@@ -145,7 +157,7 @@ void Duals(SolverState& s, const double* cost, double* y) {
   const double* inv = s.Inv.data();
   for (int k = 0; k < m; ++k) {
     const int nz = s.InvNz[k];
-    if (nz > 1) {
+    if (nz > 1 || nz == kUnknownCount) {
       dense[nd++] = k;
       continue;
     }
@@ -238,12 +250,13 @@ void Pivot(SolverState& s, int r, int q, const double* alpha) {
     at[na] = i;
     na += alpha[i] != 0;
   }
-  const bool sparse = 4 * na < m;
+  const bool sparse = 2 * na < m;
   for (int k = 0; k < m; ++k) {
     double* __restrict c = s.Inv.data() + static_cast<size_t>(k) * m;
     if (c[r] == 0) continue;
     const double pr = c[r] / piv;
     if (sparse) {
+      // A known count is kept up to date on the way.
       int nz = s.InvNz[k];
       for (int t = 0; t < na; ++t) {
         const int i = at[t];
@@ -253,22 +266,15 @@ void Pivot(SolverState& s, int r, int q, const double* alpha) {
         c[i] = v;
         nz += (v != 0) - (old != 0);
       }
-      nz += (pr != 0) - 1;
       c[r] = pr;
-      noteCount(s, k, nz);
+      if (s.InvNz[k] != kUnknownCount) noteCount(s, k, nz + (pr != 0) - 1);
       continue;
     }
-    // The non-zero entries are counted in the same pass.
-    double nz = 0;
-    for (int i = 0; i < m; ++i) {
-      const double v = c[i] - alpha[i] * pr;
-      c[i] = v;
-      nz += v != 0 ? 1.0 : 0.0;
-    }
-    nz -= c[r] != 0 ? 1.0 : 0.0;
+    // Counting the entries of a column updated whole would cost as much as
+    // the update; the count is left unknown until the next rebuild.
+    for (int i = 0; i < m; ++i) c[i] -= alpha[i] * pr;
     c[r] = pr;
-    nz += pr != 0 ? 1.0 : 0.0;
-    noteCount(s, k, static_cast<int>(nz));
+    s.InvNz[k] = kUnknownCount;
   }
   s.Pos[s.Head[r]] = -1;
   s.Head[r] = q;
@@ -277,26 +283,58 @@ void Pivot(SolverState& s, int r, int q, const double* alpha) {
 }
 
 void Reinvert(SolverState& s) {
-  const int m = s.M, w = 2 * m;
-  double* W = s.Work.data();
-  std::fill(s.Work.begin(), s.Work.end(), 0.0);
-  for (int j = 0; j < m; ++j) {
-    Column(s, s.Head[j], s.Col.data());
-    for (int i = 0; i < m; ++i) W[static_cast<size_t>(i) * w + j] = s.Col[i];
-    W[static_cast<size_t>(j) * w + m + j] = 1;
+  const int m = s.M;
+  // The basic unit columns (activity and artificial ones) each cover one
+  // row. With the rows reordered so that the uncovered ones come first and
+  // the columns so that the structural ones do, the basis is
+  //   [ D1  0 ]            [ D1⁻¹          0   ]
+  //   [ D2  H ], inverse   [ -H⁻¹ D2 D1⁻¹  H⁻¹ ],
+  // H diagonal: only D1, k x k for k basic structural columns, needs an
+  // elimination.
+  int* cover = s.Cover.data();  // the position covering each row, or -1
+  std::fill_n(cover, m, -1);
+  int* dPos = s.DPos.data();  // positions of the structural columns
+  int* dRow = s.DRow.data();  // rows no unit column covers
+  double* h = s.Unit.data();  // the entry of each position's unit column
+  int k = 0;
+  for (int r = 0; r < m; ++r) {
+    const int j = s.Head[r];
+    if (j < s.N) {
+      dPos[k++] = r;
+      continue;
+    }
+    const int row = j < s.N + m ? j - s.N : s.ArtRow[j - s.N - m];
+    if (cover[row] >= 0) {
+      s.Pivots = 0;  // two unit columns of one row: singular
+      return;
+    }
+    cover[row] = r;
+    h[r] = j < s.N + m ? -1.0 : s.ArtH[j - s.N - m];
   }
-  // Gauss-Jordan elimination with partial pivoting (the first largest
+  int nr = 0;
+  for (int i = 0; i < m; ++i) {
+    if (cover[i] < 0) dRow[nr++] = i;
+  }
+  const int w = 2 * k;
+  double* W = s.Work.data();
+  std::fill_n(W, static_cast<size_t>(k) * w, 0.0);
+  for (int b = 0; b < k; ++b) {
+    const double* col = s.ACol.data() + static_cast<size_t>(s.Head[dPos[b]]) * m;
+    for (int a = 0; a < k; ++a) W[static_cast<size_t>(a) * w + b] = col[dRow[a]];
+    W[static_cast<size_t>(b) * w + k + b] = 1;
+  }
+  // Gauss-Jordan elimination of D1 with partial pivoting (the first largest
   // magnitude). The pivot row is mostly zeros, so the elimination walks only
   // its non-zero entries when they are few.
   int* nzc = s.Idx.data();
-  for (int i = 0; i < m; ++i) {
+  for (int i = 0; i < k; ++i) {
     int p = i;
     double best = std::abs(W[static_cast<size_t>(i) * w + i]);
-    for (int k = i + 1; k < m; ++k) {
-      const double v = std::abs(W[static_cast<size_t>(k) * w + i]);
+    for (int t = i + 1; t < k; ++t) {
+      const double v = std::abs(W[static_cast<size_t>(t) * w + i]);
       if (v > best) {
         best = v;
-        p = k;
+        p = t;
       }
     }
     if (best < kSingularTolerance) {
@@ -314,24 +352,53 @@ void Reinvert(SolverState& s) {
     }
     for (int t = 0; t < nnz; ++t) wi[nzc[t]] /= piv;
     const bool sparse = 3 * nnz < w - i;
-    for (int k = 0; k < m; ++k) {
-      if (k == i) continue;
-      double* __restrict wk = W + static_cast<size_t>(k) * w;
+    for (int t = 0; t < k; ++t) {
+      if (t == i) continue;
+      double* __restrict wk = W + static_cast<size_t>(t) * w;
       const double f = wk[i];
       if (f == 0) continue;
       if (sparse) {
-        for (int t = 0; t < nnz; ++t) wk[nzc[t]] -= f * wi[nzc[t]];
+        for (int u = 0; u < nnz; ++u) wk[nzc[u]] -= f * wi[nzc[u]];
       } else {
         for (int c = i; c < w; ++c) wk[c] -= f * wi[c];
       }
     }
   }
-  for (int k = 0; k < m; ++k) {
-    double* c = s.Inv.data() + static_cast<size_t>(k) * m;
-    for (int i = 0; i < m; ++i) c[i] = W[static_cast<size_t>(i) * w + m + k];
-    countColumn(s, k);
+  // Row b of D1⁻¹ is W[b][k..2k): the row of position dPos[b], over the
+  // columns dRow.
+  // Every entry of the columns dRow is written below; of a covered row's
+  // column only the entry of its own position.
+  for (int i = 0; i < m; ++i) {
+    if (cover[i] >= 0) std::fill_n(s.Inv.data() + static_cast<size_t>(i) * m, m, 0.0);
   }
+  for (int b = 0; b < k; ++b) {
+    const double* wb = W + static_cast<size_t>(b) * w + k;
+    for (int a = 0; a < k; ++a) s.Inv[static_cast<size_t>(dRow[a]) * m + dPos[b]] = wb[a];
+  }
+  // The row of a unit position r covering row i: -(1/h) times row i of D2
+  // times D1⁻¹ over the columns dRow, and 1/h in column i.
+  double* acc = s.Col.data();
+  for (int i = 0; i < m; ++i) {
+    const int r = cover[i];
+    if (r < 0) continue;
+    std::fill_n(acc, k, 0.0);
+    for (int b = 0; b < k; ++b) {
+      const double e = s.ACol[static_cast<size_t>(s.Head[dPos[b]]) * m + i];
+      if (e == 0) continue;
+      const double* __restrict wb = W + static_cast<size_t>(b) * w + k;
+      for (int a = 0; a < k; ++a) acc[a] += e * wb[a];
+    }
+    const double f = -1 / h[r];
+    for (int a = 0; a < k; ++a) s.Inv[static_cast<size_t>(dRow[a]) * m + r] = f * acc[a];
+    s.Inv[static_cast<size_t>(i) * m + r] = 1 / h[r];
+  }
+  for (int c = 0; c < m; ++c) countColumn(s, c);
+  s.Pivots = 0;
+  BasicValues(s);
+}
 
+void BasicValues(SolverState& s) {
+  const int m = s.M;
   // Right-hand side: minus the sum of column times value over the non-basic
   // columns, accumulated in column order.
   double* rhs = s.Col.data();
@@ -346,14 +413,13 @@ void Reinvert(SolverState& s) {
     const double v = s.Val[s.N + i];
     if (s.Pos[s.N + i] < 0 && v != 0) rhs[i] -= -1.0 * v;
   }
-  for (int k = 0; k + s.N + m < s.Total; ++k) {
-    const int j = s.N + m + k;
-    if (s.Pos[j] < 0 && s.Val[j] != 0) rhs[s.ArtRow[k]] -= s.ArtH[k] * s.Val[j];
+  for (int t = 0; t + s.N + m < s.Total; ++t) {
+    const int j = s.N + m + t;
+    if (s.Pos[j] < 0 && s.Val[j] != 0) rhs[s.ArtRow[t]] -= s.ArtH[t] * s.Val[j];
   }
   Times(s, rhs, s.Alpha.data());
   for (int r = 0; r < m; ++r) s.Val[s.Head[r]] = s.Alpha[r];
-  s.Pivots = 0;
-  s.Fresh = true;
+  s.Fresh = s.Pivots == 0;
 }
 
 }  // namespace zarn::lp::internal

@@ -1,11 +1,13 @@
-// The dual simplex with dual steepest edge pricing and a bound-flipping
-// ratio test. It starts from a basis whose reduced costs all point the way
-// their columns may move, keeps them so, and pivots out one basic value
-// outside its bounds per iteration until none is left.
+// The dual simplex with Devex pricing and a bound-flipping ratio test. It
+// starts from a basis whose reduced costs all point the way their columns
+// may move, keeps them so, and pivots out one basic value outside its bounds
+// per iteration until none is left.
 //
-// The basis inverse is explicit, so the steepest-edge weight of a row (the
-// squared norm of its row of the inverse) is exact and cheap; the reduced
-// costs are updated from the pivot row and recomputed at each rebuild.
+// The row weights start at each rebuild of the inverse from the exact
+// steepest-edge weights (the squared norms of the rows of the inverse, cheap
+// with the inverse explicit) and follow the Devex update in between; the
+// reduced costs are updated from the pivot row and recomputed at each
+// rebuild.
 #include <algorithm>
 #include <cmath>
 
@@ -21,45 +23,47 @@ namespace {
 // cycle.
 constexpr int kStallLimit = 400;
 
-// No steepest-edge weight falls below this, however the updates round.
+// Breakpoints taken one at a time before the rest are sorted at once.
+constexpr size_t kFlipsBeforeSort = 8;
+
+// No row weight falls below this, however the updates round.
 constexpr double kMinimumNorm = 1e-12;
 
-// Recomputes the reduced costs of s.DualCost and the steepest-edge weights
-// from scratch.
+// Recomputes the reduced costs of s.DualCost, and the row weights as the
+// exact steepest-edge weights.
 void price(SolverState& s) {
   Price(s, s.DualCost.data());
   const int m = s.M;
-  double* w = s.RowNorm.data();
+  double* w = s.RowWeight.data();
   std::fill_n(w, m, 0.0);
   for (int k = 0; k < m; ++k) {
     const double* __restrict c = s.Inv.data() + static_cast<size_t>(k) * m;
     if (s.InvNz[k] == 1) {
       w[s.InvAt[k]] += c[s.InvAt[k]] * c[s.InvAt[k]];
-    } else if (s.InvNz[k] > 1) {
+    } else if (s.InvNz[k] != 0) {
       for (int r = 0; r < m; ++r) w[r] += c[r] * c[r];
     }
   }
 }
 
-// The steepest-edge weights after the pivot in row r on the column alpha,
-// from the weights before: row i of the inverse loses alpha[i] / alpha[r]
-// times row r, so its squared norm changes by the products with row r
-// (s.Tau, the inverse times row r) and the squared norm of row r.
-void updateNorms(SolverState& s, int r, const double* alpha) {
-  double* w = s.RowNorm.data();
-  const double* tau = s.Tau.data();
+// The Devex weights after the pivot in row r on the column alpha: each
+// row's weight grows to at least that of row r scaled by the row's entry
+// relative to the pivot, and row r takes its old weight over the pivot
+// squared.
+void updateWeights(SolverState& s, int r, const double* alpha) {
+  double* w = s.RowWeight.data();
   const double wr = w[r], ar = alpha[r];
   for (int i = 0; i < s.M; ++i) {
     if (i == r || alpha[i] == 0) continue;
     const double f = alpha[i] / ar;
-    w[i] = std::max(w[i] - 2 * f * tau[i] + f * f * wr, kMinimumNorm);
+    w[i] = std::max(w[i], f * f * wr);
   }
   w[r] = std::max(wr / (ar * ar), kMinimumNorm);
 }
 
-// The row position whose basic value lies outside its bounds by most
-// relative to the norm of its row of the inverse (dual steepest edge), or -1
-// when every basic value is within its bounds; *target gets the bound.
+// The row position whose basic value lies outside its bounds by most for
+// its weight (largest miss² / weight, first on ties), or -1 when every basic
+// value is within its bounds; *target gets the bound.
 int chooseLeaving(const SolverState& s, double* target) {
   const int m = s.M;
   int best = -1;
@@ -77,7 +81,7 @@ int chooseLeaving(const SolverState& s, double* target) {
     } else {
       continue;
     }
-    const double w = s.RowNorm[r];
+    const double w = s.RowWeight[r];
     const double sc = miss * miss / w;
     if (sc > score) {
       score = sc;
@@ -113,13 +117,22 @@ int chooseEntering(SolverState& s, double need, double gap) {
     const double slack = up ? d[j] : -d[j];
     br.push_back({std::max(0.0, slack) / size, size, j});
   }
-  if (br.empty()) return -1;
-  std::sort(br.begin(), br.end(), [](const BreakPoint& x, const BreakPoint& y) {
+  // The breakpoints in order of ratio, taken one at a time: a few flips
+  // usually come before the entering column, so no full sort is needed.
+  auto before = [](const BreakPoint& x, const BreakPoint& y) {
     return x.Ratio < y.Ratio || (x.Ratio == y.Ratio && x.Col < y.Col);
-  });
+  };
   size_t k = 0;
   double slope = gap;
   for (; k < br.size(); ++k) {
+    if (k == kFlipsBeforeSort) std::sort(br.begin() + static_cast<std::ptrdiff_t>(k), br.end(), before);
+    if (k < kFlipsBeforeSort) {
+      size_t low = k;
+      for (size_t t = k + 1; t < br.size(); ++t) {
+        if (before(br[t], br[low])) low = t;
+      }
+      std::swap(br[k], br[low]);
+    }
     const int j = br[k].Col;
     const double range = s.Hi[j] - s.Lo[j];
     if (!std::isfinite(range)) break;
@@ -139,8 +152,9 @@ int chooseEntering(SolverState& s, double need, double gap) {
   }
   int q = -1;
   double size = 0;
-  for (size_t t = k; t < br.size() && br[t].Ratio <= most; ++t) {
-    if (br[t].Size > size) {
+  for (size_t t = k; t < br.size(); ++t) {
+    if (br[t].Ratio > most) continue;
+    if (br[t].Size > size || (br[t].Size == size && br[t].Col < q)) {
       size = br[t].Size;
       q = br[t].Col;
     }
@@ -157,15 +171,9 @@ void applyFlips(SolverState& s) {
   std::fill_n(v, m, 0.0);
   for (int j : s.Flips) {
     const double to = s.Val[j] <= s.Lo[j] + kPrimalFeasibilityTolerance ? s.Hi[j] : s.Lo[j];
-    const double delta = to - s.Val[j];
+    AddColumn(s, j, to - s.Val[j], v);
     s.Val[j] = to;
     SetMoves(s, j);
-    if (j < s.N) {
-      const double* col = s.ACol.data() + static_cast<size_t>(j) * m;
-      for (int i = 0; i < m; ++i) v[i] += col[i] * delta;
-    } else {
-      v[j - s.N] -= delta;
-    }
   }
   double* dx = s.Col.data();
   Times(s, v, dx);
@@ -182,7 +190,7 @@ Status DualRun(SolverState& s) {
   price(s);
   int stalled = 0;
   while (s.Iterations < kIterationLimit) {
-    if (s.Pivots >= kReinvertEvery) {
+    if (s.Pivots >= ReinvertEvery(s.M)) {
       Reinvert(s);
       price(s);
     }
@@ -217,7 +225,6 @@ Status DualRun(SolverState& s) {
       price(s);
       continue;
     }
-    Times(s, s.Rho.data(), s.Tau.data());
     applyFlips(s);
     // The entering column carries the leaving value onto its bound.
     const double step = (s.Val[b] - target) / alpha[r];
@@ -233,7 +240,7 @@ Status DualRun(SolverState& s) {
     }
     d[q] = 0;
     d[b] = -theta;
-    updateNorms(s, r, alpha);
+    updateWeights(s, r, alpha);
     Pivot(s, r, q, alpha);
     SetMoves(s, b);
     SetMoves(s, q);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glpk.h>
+
 #include "lp/simplex.h"
 #include "lp/testing/feed_problems.h"
 #include "lp/testing/glpk_solve.h"
@@ -45,15 +47,20 @@ void expectOptimalityConditions(const Problem& p, const Result& r, const char* n
   }
 }
 
+// The generated feed problem of a seed, as FeedProblemsAgree makes them.
+Problem feedProblem(int seed) {
+  testing::FeedOptions o;
+  o.Seed = static_cast<std::uint64_t>(seed);
+  o.Ingredients = 50 + (seed * 7) % 71;
+  o.Nutrients = 5 + (seed * 11) % 31;
+  o.Infeasible = seed % 10 == 0;
+  return testing::FeedProblem(o);
+}
+
 TEST(GlpkDifferential, FeedProblemsAgree) {
   int optimal = 0, infeasible = 0;
   for (int seed = 1; seed <= 300; ++seed) {
-    testing::FeedOptions o;
-    o.Seed = static_cast<std::uint64_t>(seed);
-    o.Ingredients = 50 + (seed * 7) % 71;  // 50 to 120
-    o.Nutrients = 5 + (seed * 11) % 31;    // 5 to 35
-    o.Infeasible = seed % 10 == 0;
-    const Problem p = testing::FeedProblem(o);
+    const Problem p = feedProblem(seed);  // 50 to 120 columns, 6 to 36 rows
     auto ours = Solve(p);
     ASSERT_TRUE(ours.has_value()) << "seed " << seed << ": " << ours.error().Text;
     const testing::GlpkAnswer theirs = testing::SolveWithGlpk(p);
@@ -72,6 +79,70 @@ TEST(GlpkDifferential, FeedProblemsAgree) {
   EXPECT_GE(infeasible, 25);
 }
 
+// Two cost limits agree when both are open or both lie within 1e-7 of each
+// other relative to the cost.
+void expectSameLimit(double ours, double theirs, double cost, const char* what, int seed, size_t j) {
+  constexpr double kOpen = 1e300;
+  if (std::abs(theirs) >= kOpen) {
+    EXPECT_TRUE(std::isinf(ours)) << what << " seed " << seed << " column " << j << ": " << ours;
+    return;
+  }
+  EXPECT_NEAR(ours, theirs, 1e-7 * std::max(1.0, std::abs(cost))) << what << " seed " << seed << " column " << j;
+}
+
+// The problem with every fixed column taken out and its share moved into
+// the row bounds. Our cost ranges count a fixed column as one that may enter
+// (it may be released); GLPK's never do, so the two are compared without
+// them.
+Problem withoutFixedColumns(const Problem& p) {
+  Problem q;
+  q.RowLo = p.RowLo;
+  q.RowHi = p.RowHi;
+  q.Split = p.Split;
+  q.A.resize(p.A.size());
+  for (size_t j = 0; j < p.C.size(); ++j) {
+    if (p.LB[j] == p.UB[j]) {
+      for (size_t i = 0; i < p.A.size(); ++i) {
+        q.RowLo[i] -= p.A[i][j] * p.LB[j];
+        q.RowHi[i] -= p.A[i][j] * p.LB[j];
+      }
+      continue;
+    }
+    q.C.push_back(p.C[j]);
+    q.LB.push_back(p.LB[j]);
+    q.UB.push_back(p.UB[j]);
+    for (size_t i = 0; i < p.A.size(); ++i) q.A[i].push_back(p.A[i][j]);
+  }
+  return q;
+}
+
+TEST(GlpkDifferential, CostRangesAgreeWhereTheBasesAgree) {
+  // Where GLPK ends on the same basis, the range of every cost over which
+  // the basis stays optimal is GLPK's too.
+  int compared = 0;
+  for (int seed = 1; seed <= 300; ++seed) {
+    const Problem p = withoutFixedColumns(feedProblem(seed));
+    auto ours = Solve(p);
+    ASSERT_TRUE(ours.has_value());
+    if (ours->Status != Status::kOptimal) continue;
+    const testing::GlpkAnswer theirs = testing::SolveWithGlpk(p, true);
+    bool same = true;
+    for (size_t j = 0; j < p.C.size(); ++j)
+      same = same && (ours->VarBound[j] == Bound::kBasic) == (theirs.ColStat[j] == GLP_BS);
+    for (size_t i = 0; i < p.A.size(); ++i)
+      same = same && (ours->RowBound[i] == Bound::kBasic) == (theirs.RowStat[i] == GLP_BS);
+    if (!same) continue;
+    ++compared;
+    for (size_t j = 0; j < p.C.size(); ++j) {
+      if (theirs.ColStat[j] == GLP_NS) continue;
+      const Range& r = ours->CostRange[j];
+      expectSameLimit(p.C[j] - r.Decrease, theirs.CoefLo[j], p.C[j], "low", seed, j);
+      expectSameLimit(p.C[j] + r.Increase, theirs.CoefHi[j], p.C[j], "high", seed, j);
+    }
+  }
+  EXPECT_GE(compared, 200);
+}
+
 TEST(GlpkDifferential, DegenerateProblemsAgree) {
   // Every row passes through the origin, where the search starts, so the
   // first steps are all degenerate: long enough runs for Bland's rule to
@@ -88,8 +159,13 @@ TEST(GlpkDifferential, DegenerateProblemsAgree) {
         if ((x >> 8) % 3 == 0) v = 0;
       }
     }
-    const Problem p{std::vector<double>(n, -1.0), a,       std::vector<double>(m, -kInf), std::vector<double>(m, 0.0),
-                    std::vector<double>(n, 0.0),  std::vector<double>(n, 1.0), {}};
+    const Problem p{std::vector<double>(n, -1.0),
+                    a,
+                    std::vector<double>(m, -kInf),
+                    std::vector<double>(m, 0.0),
+                    std::vector<double>(n, 0.0),
+                    std::vector<double>(n, 1.0),
+                    {}};
     auto ours = Solve(p);
     ASSERT_TRUE(ours.has_value());
     const testing::GlpkAnswer theirs = testing::SolveWithGlpk(p);

@@ -107,7 +107,9 @@ TEST(Ranging, AFreeColumnWithNoCostLeavesNoRoomForTheCostOfX0) {
   const Result r = solved(p);
   EXPECT_DOUBLE_EQ(r.Obj, 4);
   EXPECT_EQ(r.CostRange[0].Decrease, 0);
-  if (r.VarBound[0] == Bound::kBasic && r.VarBound[2] != Bound::kBasic) EXPECT_EQ(r.CostRange[0].Increase, 0);
+  if (r.VarBound[0] == Bound::kBasic && r.VarBound[2] != Bound::kBasic) {
+    EXPECT_EQ(r.CostRange[0].Increase, 0);
+  }
 }
 
 TEST(Ranging, SplitRowLimitsCostRangesOnlyWhenMarked) {

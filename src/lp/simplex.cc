@@ -28,7 +28,6 @@ using internal::kViolationTolerance;
 using internal::kZeroTolerance;
 using internal::SolverState;
 
-using internal::kReinvertEvery;
 using internal::PrimalMargin;
 
 constexpr int kDegenerateBeforeBland = 50;
@@ -184,8 +183,11 @@ void setUp(SolverState& s, const Problem& p, Start start) {
   s.Work.resize(static_cast<size_t>(m) * 2 * m);
   s.Rho.resize(m);
   s.Flip.resize(m);
-  s.Tau.resize(m);
-  s.RowNorm.resize(m);
+  s.Cover.resize(m);
+  s.DPos.resize(m);
+  s.DRow.resize(m);
+  s.Unit.resize(m);
+  s.RowWeight.resize(m);
 }
 
 // A fixed pseudo-random number in [0, 1) for column j.
@@ -215,15 +217,28 @@ void widenBounds(SolverState& s) {
 }
 
 // Puts the true bounds back: a non-basic column on a widened bound goes to
-// the true one, and the basic values follow on a fresh inverse.
+// the true one, and the basic values follow it.
 void restoreBounds(SolverState& s) {
+  const int m = s.M;
+  double* v = s.Flip.data();
+  std::fill_n(v, m, 0.0);
+  bool moved = false;
   for (int j = 0; j < s.Total; ++j) {
-    if (s.Pos[j] < 0 && s.Val[j] == s.Lo[j] && s.Lo[j] != s.Lo0[j]) s.Val[j] = s.Lo0[j];
-    if (s.Pos[j] < 0 && s.Val[j] == s.Hi[j] && s.Hi[j] != s.Hi0[j]) s.Val[j] = s.Hi0[j];
+    if (s.Pos[j] >= 0) continue;
+    double to = s.Val[j];
+    if (to == s.Lo[j] && s.Lo[j] != s.Lo0[j]) to = s.Lo0[j];
+    if (to == s.Hi[j] && s.Hi[j] != s.Hi0[j]) to = s.Hi0[j];
+    if (to == s.Val[j]) continue;
+    internal::AddColumn(s, j, to - s.Val[j], v);
+    s.Val[j] = to;
+    moved = true;
   }
   s.Lo = s.Lo0;
   s.Hi = s.Hi0;
-  internal::Reinvert(s);
+  if (!moved) return;
+  internal::Times(s, v, s.Col.data());
+  for (int r = 0; r < m; ++r) s.Val[s.Head[r]] -= s.Col[r];
+  s.Fresh = false;
 }
 
 // The costs of the dual simplex on the slack start: a column whose cost
@@ -395,7 +410,7 @@ Status run(SolverState& s, const double* cost) {
   s.Weight.assign(s.Total, 1.0);
   internal::Price(s, cost);
   while (s.Iterations < kIterationLimit) {
-    if (s.Pivots >= kReinvertEvery) {
+    if (s.Pivots >= internal::ReinvertEvery(s.M)) {
       internal::Reinvert(s);
       internal::Price(s, cost);
     }
@@ -546,9 +561,13 @@ Status settle(SolverState& s, const double* cost) {
 }
 
 Result assemble(SolverState& s, const Problem& p, Status status) {
-  // Reinverting a basis that was just reinverted, with no move since, gives
-  // the same inverse and values again; skip the work.
-  if (!s.Fresh) internal::Reinvert(s);
+  // With no pivot since the last rebuild the inverse is as a rebuild would
+  // leave it, and only values moved since need computing again.
+  if (s.Pivots > 0) {
+    internal::Reinvert(s);
+  } else if (!s.Fresh) {
+    internal::BasicValues(s);
+  }
   const int m = s.M, n = s.N;
   Result r;
   r.Status = status;

@@ -108,6 +108,21 @@ TEST(Solve, AColumnEndsOnTheBoundItsCostFavoursWhenARowTiesWithIt) {
   EXPECT_EQ(r->RowBound[0], Bound::kBasic);
 }
 
+TEST(Solve, CostsCloserThanTheSolversOwnShiftsStillDecide) {
+  // The solver shifts costs by about 1e-6 while it works; a difference of
+  // 1e-7 must still decide the answer, whichever way the shifts lean, with
+  // the cheaper column first or last.
+  for (const bool cheapFirst : {true, false}) {
+    const double cheap = 1, dear = 1 + 1e-7;
+    auto r = Solve(make(cheapFirst ? std::vector<double>{cheap, dear} : std::vector<double>{dear, cheap}, {{1, 1}},
+                        {1}, {1}, {0, 0}, {1, 1}));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->Status, Status::kOptimal);
+    EXPECT_EQ(r->X[cheapFirst ? 0 : 1], 1) << cheapFirst;
+    EXPECT_EQ(r->Obj, 1) << cheapFirst;
+  }
+}
+
 TEST(Solve, RowLimitShorterThanTheFlipPivots) {
   auto r = Solve(make({-1}, {{1}}, {-kInf}, {1.5}, {0}, {2}));
   ASSERT_TRUE(r.has_value());

@@ -19,6 +19,8 @@ struct BreakPoint {
   int Col = -1;
 };
 
+inline constexpr int kUnknownCount = -1;
+
 // Columns 0..n-1 are the structural columns, n+i is the activity column of
 // row i (-1 in row i), columns from n+m on are artificial (ArtH[k] in row
 // ArtRow[k]). With the activity columns the system is homogeneous: the sum of
@@ -55,6 +57,8 @@ struct SolverState {
   // entries (InvNz) and, when that count is 1, the row of the entry (InvAt);
   // products skip the zeros this tells of.
   std::vector<double> Inv;
+  // A column updated whole by a pivot has the count kUnknownCount (and
+  // counts as several entries) until the next rebuild.
   std::vector<int> InvNz, InvAt;
 
   // Per column, 1 when pricing may move it up (Up) or down (Down), else 0:
@@ -75,10 +79,12 @@ struct SolverState {
   // Scratch of the dual simplex: the cost it works with (the problem's cost
   // shifted and perturbed), a row of the inverse, the columns that may enter
   // with their ratios, and the columns that flip to their other bound.
-  std::vector<double> DualCost, Rho, Flip, Tau;
-  // The dual simplex's steepest-edge weights: the squared norm of each row
-  // of the inverse.
-  std::vector<double> RowNorm;
+  std::vector<double> DualCost, Rho, Flip;
+  // Scratch of the rebuild of the inverse.
+  std::vector<int> Cover, DPos, DRow;
+  std::vector<double> Unit;
+  // The dual simplex's pricing weight of each row position.
+  std::vector<double> RowWeight;
   std::vector<BreakPoint> Breaks;
   std::vector<int> Flips;
   // Scratch of the cost ranges.
@@ -87,8 +93,12 @@ struct SolverState {
   std::vector<double> Dk, CandAlpha;
 };
 
-// Rebuild the inverse after this many pivots.
-inline constexpr int kReinvertEvery = 60;
+// The inverse is rebuilt after this many pivots, or more on large
+// problems, where one rebuild costs as much as many updates.
+inline constexpr int kReinvertEvery = 80;
+
+// Pivots between rebuilds of the inverse for m rows.
+inline int ReinvertEvery(int m) { return m / 2 > kReinvertEvery ? m / 2 : kReinvertEvery; }
 
 // Writes column j as a dense vector of M entries into out.
 void Column(const SolverState& s, int j, double* out);
@@ -98,6 +108,9 @@ void Times(const SolverState& s, const double* v, double* out);
 
 // Whether pricing may move column j up and down (see SolverState::Up).
 void SetMoves(SolverState& s, int j);
+
+// v += f times column j.
+void AddColumn(const SolverState& s, int j, double f, double* v);
 
 // alpha = inverse times column j.
 void Ftran(SolverState& s, int j, double* alpha);
@@ -130,6 +143,11 @@ void Reinvert(SolverState& s);
 // basic value cannot be brought within them, and kIterationLimit when the
 // limit passes or the run stalls (its caller then solves another way).
 Status DualRun(SolverState& s);
+
+// Recomputes the basic values from the non-basic ones through the inverse
+// as it stands; with no pivot since the last rebuild they are then as a
+// rebuild would leave them.
+void BasicValues(SolverState& s);
 
 // Fills the sensitivity fields of an optimal result from the final basis.
 void FillRanging(SolverState& s, const Problem& p, Result& r);
