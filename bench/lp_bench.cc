@@ -35,7 +35,8 @@ std::vector<Problem> feedSet(int cols, int rows) {
   return out;
 }
 
-double clpSolve(const Problem& p) {
+// The objective, and the iteration count in *iterations when asked.
+double clpSolve(const Problem& p, int* iterations = nullptr) {
   const int m = static_cast<int>(p.A.size()), n = static_cast<int>(p.C.size());
   auto fin = [](double v) { return std::isinf(v) ? (v > 0 ? COIN_DBL_MAX : -COIN_DBL_MAX) : v; };
   std::vector<CoinBigIndex> start{0};
@@ -60,6 +61,7 @@ double clpSolve(const Problem& p) {
   model.loadProblem(n, m, start.data(), index.data(), value.data(), lb.data(), ub.data(), p.C.data(), rl.data(),
                     ru.data());
   model.initialSolve();
+  if (iterations != nullptr) *iterations = model.numberIterations();
   return model.objectiveValue();
 }
 
@@ -104,9 +106,9 @@ int main(int argc, char** argv) {
       groups.push_back(name);
     }
   }
-  for (const char* f : {"afiro", "kb2", "sc50a", "sc50b", "adlittle", "blend", "share2b", "sc105", "recipe",
-                        "stocfor1", "scagr7", "boeing2", "israel", "share1b", "vtpbase", "sc205", "lotfi",
-                        "brandy", "e226", "bore3d"}) {
+  for (const char* f :
+       {"afiro",  "kb2",     "sc50a",  "sc50b",   "adlittle", "blend", "share2b", "sc105",  "recipe", "stocfor1",
+        "scagr7", "boeing2", "israel", "share1b", "vtpbase",  "sc205", "lotfi",   "brandy", "e226",   "bore3d"}) {
     auto m = zarn::lp::ReadMpsFile(std::string(ZARN_SOURCE_DIR) + "/src/lp/testdata/netlib/" + f + ".mps",
                                    zarn::lp::MpsFormat::kFixed);
     if (!m) {
@@ -126,8 +128,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Recorder rec;
   benchmark::RunSpecifiedBenchmarks(&rec);
-  std::printf("\n%-18s %12s %12s %12s %10s %10s %8s\n", "problem", "ours us", "glpk us", "clp us", "ours/glpk",
-              "ours/clp", "iters");
+  std::printf("\n%-18s %12s %12s %12s %10s %10s %8s %8s %8s\n", "problem", "ours us", "glpk us", "clp us", "ours/glpk",
+              "ours/clp", "iters", "glpk it", "clp it");
   for (const std::string& g : groups) {
     auto at = [&](const char* s) {
       auto it = rec.seconds.find(g + "/" + s);
@@ -136,11 +138,18 @@ int main(int argc, char** argv) {
     const double o = at("ours"), gl = at("glpk"), c = at("clp");
     if (std::isnan(o)) continue;
     const double div = g.starts_with("feed/") ? kPerSize : 1;
-    // Our mean iteration count per solve, which the time follows.
-    double iters = 0;
-    for (const Problem& p : sets[g]) iters += zarn::lp::Solve(p)->Iterations;
-    std::printf("%-18s %12.1f %12.1f %12.1f %10.2f %10.2f %8.0f\n", g.c_str(), o / div, gl / div, c / div, o / gl,
-                o / c, iters / static_cast<double>(sets[g].size()));
+    // The mean iteration counts per solve, which the times follow.
+    double iters = 0, glpkIters = 0, clpIters = 0;
+    for (const Problem& p : sets[g]) {
+      iters += zarn::lp::Solve(p)->Iterations;
+      glpkIters += zarn::lp::testing::SolveWithGlpk(p).Iterations;
+      int it = 0;
+      clpSolve(p, &it);
+      clpIters += it;
+    }
+    const double k = static_cast<double>(sets[g].size());
+    std::printf("%-18s %12.1f %12.1f %12.1f %10.2f %10.2f %8.0f %8.0f %8.0f\n", g.c_str(), o / div, gl / div, c / div,
+                o / gl, o / c, iters / k, glpkIters / k, clpIters / k);
   }
   return 0;
 }

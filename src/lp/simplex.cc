@@ -18,6 +18,7 @@ using internal::kBoundPerturbation;
 using internal::kCostPerturbation;
 using internal::kDualFeasibilityTolerance;
 using internal::kDualPivotRatio;
+using internal::kFarBound;
 using internal::kPhaseOneTolerance;
 using internal::kPivotTolerance;
 using internal::kPrimalFeasibilityTolerance;
@@ -129,7 +130,19 @@ void setUp(SolverState& s, const Problem& p, Start start) {
   s.Hi.insert(s.Hi.end(), p.RowHi.begin(), p.RowHi.end());
   s.Hi.resize(most, kInf);
   s.Val.assign(most, 0.0);
-  for (int j = 0; j < n; ++j) s.Val[j] = startValue(p.LB[j], p.UB[j], p.C[j], start == Start::kSlack);
+  s.Boxed.clear();
+  if (start == Start::kSlack) {
+    // A column whose cost points toward an open side gets a far bound
+    // there for the dual simplex, so that it may start on the side its cost
+    // favours; unbox takes the far bounds away again.
+    for (int j = 0; j < n; ++j) {
+      const double lo = s.Lo[j], hi = s.Hi[j], c = p.C[j];
+      if (c < 0 && std::isinf(hi)) s.Hi[j] = std::isfinite(lo) ? lo + kFarBound : kFarBound;
+      if (c > 0 && std::isinf(lo)) s.Lo[j] = std::isfinite(hi) ? hi - kFarBound : -kFarBound;
+      if (s.Lo[j] != lo || s.Hi[j] != hi) s.Boxed.push_back(j);
+    }
+  }
+  for (int j = 0; j < n; ++j) s.Val[j] = startValue(s.Lo[j], s.Hi[j], p.C[j], start == Start::kSlack);
   s.Head.assign(m, -1);
   s.Inv.assign(static_cast<size_t>(m) * m, 0.0);
   s.InvNz.assign(m, 1);
@@ -197,6 +210,15 @@ double jitter(int j) {
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
   z ^= z >> 31;
   return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+// Takes away the far bounds that set-up gave: a column left on one stays
+// where it is, between its bounds, for the primal simplex to move.
+void unbox(SolverState& s, const Problem& p) {
+  for (int j : s.Boxed) {
+    s.Lo[j] = p.LB[j];
+    s.Hi[j] = p.UB[j];
+  }
 }
 
 // Widens the bounds of every basic column outward by a small fixed
@@ -661,6 +683,7 @@ std::string_view String(Status s) {
   dualCosts(s);
   const Status dual = internal::DualRun(s);
   if (dual == Status::kOptimal) {
+    unbox(s, p);
     // The primal simplex on the true costs, first with the bounds of the
     // basic columns widened a little so that its steps are rarely zero,
     // then on the true bounds from where that left it.

@@ -1,5 +1,6 @@
-// A dense bounded-variable primal simplex for small linear programmes: it
-// minimises C·X subject to RowLo <= A·X <= RowHi and LB <= X <= UB.
+// A dense bounded-variable simplex for small linear programmes: it
+// minimises C·X subject to RowLo <= A·X <= RowHi and LB <= X <= UB, by a dual
+// simplex from the slack basis followed by a primal one (docs/lp-tool.md).
 //
 // Solve holds no state between calls; calls may run on any thread at once.
 #ifndef ZARN_LP_SIMPLEX_H_

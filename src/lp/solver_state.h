@@ -47,6 +47,7 @@ struct SolverState {
   std::vector<double> Cost;  // phase-2 cost of every column (0 beyond N)
   std::vector<double> Lo, Hi, Val;
   std::vector<double> Lo0, Hi0;  // the true bounds while Lo and Hi are widened
+  std::vector<int> Boxed;        // columns given a far bound for the dual simplex
 
   std::vector<int> Head;  // column basic in each row position
   std::vector<int> Pos;   // row position of each column, -1 when non-basic

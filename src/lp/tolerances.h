@@ -64,6 +64,10 @@ inline constexpr double kCostPerturbation = 1e-6;
 // the true bounds are put back before the answer.
 inline constexpr double kBoundPerturbation = 5e-7;
 
+// A column whose cost points toward an open side starts the dual simplex on
+// a bound this far from its other one (or from 0).
+inline constexpr double kFarBound = 1e5;
+
 // The dual step skips pivots smaller than this times its largest pivot.
 inline constexpr double kDualPivotRatio = 1e-7;
 

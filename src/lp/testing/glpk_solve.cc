@@ -55,6 +55,7 @@ GlpkAnswer SolveWithGlpk(const Problem& p, bool ranges) {
              : st == GLP_UNBND                      ? Status::kUnbounded
                                                     : Status::kIterationLimit;
   a.Obj = glp_get_obj_val(lp);
+  a.Iterations = glp_get_it_cnt(lp);
   a.X.resize(n);
   for (int j = 0; j < n; ++j) a.X[j] = glp_get_col_prim(lp, j + 1);
   if (ranges && a.Status == Status::kOptimal) {

@@ -13,6 +13,7 @@ struct GlpkAnswer {
   ::zarn::lp::Status Status = ::zarn::lp::Status::kOptimal;  // kIterationLimit stands for any other GLPK outcome
   double Obj = 0;
   std::vector<double> X;
+  int Iterations = 0;  // simplex iterations, as glp_get_it_cnt counts them
   // With ranges, for an optimal answer: the duals of the rows, the reduced
   // costs of the columns, which rows and columns are basic, where each row's
   // activity stands (GLP_NL, GLP_NU, ...) and, per column, the range of its
