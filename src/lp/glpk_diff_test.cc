@@ -143,6 +143,99 @@ TEST(GlpkDifferential, CostRangesAgreeWhereTheBasesAgree) {
   EXPECT_GE(compared, 200);
 }
 
+// A small general programme: columns free, bounded on one side, on both or
+// fixed; rows of every kind; costs of both signs. Seeds make every outcome
+// but the iteration limit.
+Problem generalProblem(unsigned seed) {
+  unsigned x = 2654435761u * (seed + 1);
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * static_cast<double>(next() % 10000) / 10000; };
+  const int m = 3 + static_cast<int>(next() % 20), n = 3 + static_cast<int>(next() % 25);
+  Problem p;
+  p.A.assign(m, std::vector<double>(n, 0.0));
+  for (auto& row : p.A) {
+    for (double& v : row) {
+      if (next() % 3 == 0) v = std::round(uniform(-9, 9) * 4) / 4;
+    }
+  }
+  for (int j = 0; j < n; ++j) {
+    p.C.push_back(std::round(uniform(-5, 5) * 2) / 2);
+    const double lo = std::round(uniform(-5, 5)), hi = lo + std::round(uniform(0, 10));
+    switch (next() % 6) {
+      case 0:  // free
+        p.LB.push_back(-kInf);
+        p.UB.push_back(kInf);
+        break;
+      case 1:
+        p.LB.push_back(lo);
+        p.UB.push_back(kInf);
+        break;
+      case 2:
+        p.LB.push_back(-kInf);
+        p.UB.push_back(hi);
+        break;
+      case 3:  // fixed
+        p.LB.push_back(lo);
+        p.UB.push_back(lo);
+        break;
+      default:
+        p.LB.push_back(lo);
+        p.UB.push_back(hi);
+        break;
+    }
+  }
+  for (int i = 0; i < m; ++i) {
+    const double lo = std::round(uniform(-20, 20)), hi = lo + std::round(uniform(0, 30));
+    switch (next() % 5) {
+      case 0:
+        p.RowLo.push_back(lo);
+        p.RowHi.push_back(kInf);
+        break;
+      case 1:
+        p.RowLo.push_back(-kInf);
+        p.RowHi.push_back(hi);
+        break;
+      case 2:
+        p.RowLo.push_back(lo);
+        p.RowHi.push_back(lo);
+        break;
+      default:
+        p.RowLo.push_back(lo);
+        p.RowHi.push_back(hi);
+        break;
+    }
+  }
+  return p;
+}
+
+TEST(GlpkDifferential, GeneralProblemsAgree) {
+  // Free columns, columns open on the side their cost favours, equality
+  // rows: the paths that feed problems never take.
+  int optimal = 0, infeasible = 0, unbounded = 0;
+  for (unsigned seed = 1; seed <= 600; ++seed) {
+    const Problem p = generalProblem(seed);
+    auto ours = Solve(p);
+    ASSERT_TRUE(ours.has_value()) << "seed " << seed << ": " << ours.error().Text;
+    const testing::GlpkAnswer theirs = testing::SolveWithGlpk(p);
+    ASSERT_EQ(ours->Status, theirs.Status) << "seed " << seed;
+    if (ours->Status == Status::kInfeasible) ++infeasible;
+    if (ours->Status == Status::kUnbounded) ++unbounded;
+    if (ours->Status != Status::kOptimal) continue;
+    ++optimal;
+    EXPECT_LE(std::abs(ours->Obj - theirs.Obj), 1e-9 * std::max(1.0, std::abs(theirs.Obj)))
+        << "seed " << seed << ": " << ours->Obj << " vs " << theirs.Obj;
+    expectOptimalityConditions(p, *ours, "general seed ", static_cast<int>(seed));
+  }
+  EXPECT_GE(optimal, 60);
+  EXPECT_GE(infeasible, 60);
+  EXPECT_GE(unbounded, 60);
+}
+
 TEST(GlpkDifferential, DegenerateProblemsAgree) {
   // Every row passes through the origin, where the search starts, so the
   // first steps are all degenerate: long enough runs for Bland's rule to
