@@ -214,8 +214,16 @@ async function openMultiblend(page, models) {
   await atHome(page);
   await page.getByRole('button', { name: 'Formulation', exact: true }).click();
   await page.locator('.lb-row').filter({ hasText: models[0] }).waitFor();
-  await page.getByRole('button', { name: 'MULTIBLEND' }).click();
+  const button = page.getByRole('button', { name: 'MULTIBLEND' });
   const pick = page.getByRole('dialog').filter({ hasText: 'Select the formula models to formulate side by side.' });
+  await button.click();
+  // A click lost by a loaded browser (seen once on a slow machine, never
+  // here) is given again, as a user would, when no dialog has opened.
+  const opened = await pick.waitFor({ timeout: WAIT / 4 }).then(() => true, () => false);
+  if (!opened && !(await page.getByRole('dialog').count())) {
+    console.log(`# MULTIBLEND clicked again: no dialog ${WAIT / 4000} s after the first click`);
+    await button.click();
+  }
   await pick.waitFor();
   for (const m of models) await pick.getByLabel(m).check();
   await pick.getByRole('button', { name: 'OPEN' }).click();
