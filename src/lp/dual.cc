@@ -65,24 +65,13 @@ void updateWeights(SolverState& s, int r, const double* alpha) {
 // its weight (largest miss² / weight, first on ties), or -1 when every basic
 // value is within its bounds; *target gets the bound.
 int chooseLeaving(const SolverState& s, double* target) {
-  const int m = s.M;
   int best = -1;
   double score = 0;
-  for (int r = 0; r < m; ++r) {
-    const int b = s.Head[r];
-    const double v = s.Val[b], lo = s.Lo[b], hi = s.Hi[b];
-    double miss, f;
-    if (v < lo - PrimalMargin(lo)) {
-      miss = lo - v;
-      f = lo;
-    } else if (v > hi + PrimalMargin(hi)) {
-      miss = v - hi;
-      f = hi;
-    } else {
-      continue;
-    }
-    const double w = s.RowWeight[r];
-    const double sc = miss * miss / w;
+  for (int r = 0; r < s.M; ++r) {
+    double f;
+    const double miss = OutsideBy(s, r, &f);
+    if (miss == 0) continue;
+    const double sc = miss * miss / s.RowWeight[r];
     if (sc > score) {
       score = sc;
       best = r;
@@ -189,6 +178,14 @@ Status DualRun(SolverState& s) {
   for (int j = 0; j < s.Total; ++j) SetMoves(s, j);
   price(s);
   int stalled = 0;
+  // Rebuilds the inverse and reprices when anything moved since the last
+  // rebuild; false when nothing did.
+  auto rebuilt = [&s] {
+    if (s.Pivots == 0) return false;
+    Reinvert(s);
+    price(s);
+    return true;
+  };
   while (s.Iterations < kIterationLimit) {
     if (s.Pivots >= ReinvertEvery(s.M)) {
       Reinvert(s);
@@ -198,11 +195,7 @@ Status DualRun(SolverState& s) {
     const int r = chooseLeaving(s, &target);
     if (r < 0) {
       // Judge the end on a fresh inverse: the updated one may have drifted.
-      if (s.Pivots > 0) {
-        Reinvert(s);
-        price(s);
-        continue;
-      }
+      if (rebuilt()) continue;
       return Status::kOptimal;
     }
     const int b = s.Head[r];
@@ -210,21 +203,13 @@ Status DualRun(SolverState& s) {
     PivotRow(s, r);
     const int q = chooseEntering(s, need, std::abs(target - s.Val[b]));
     if (q < 0) {
-      if (s.Pivots > 0) {
-        Reinvert(s);
-        price(s);
-        continue;
-      }
+      if (rebuilt()) continue;
       return Status::kInfeasible;
     }
     Ftran(s, q, alpha);
+    // The row and the column of the pivot disagree when the inverse drifted.
     const double arq = s.RowAlpha[q];
-    if (std::abs(alpha[r] - arq) > 1e-7 * (1 + std::abs(alpha[r])) && s.Pivots > 0) {
-      // The row and the column of the pivot disagree: the inverse drifted.
-      Reinvert(s);
-      price(s);
-      continue;
-    }
+    if (std::abs(alpha[r] - arq) > kPivotAgreement * (1 + std::abs(alpha[r])) && rebuilt()) continue;
     applyFlips(s);
     // The entering column carries the leaving value onto its bound.
     const double step = (s.Val[b] - target) / alpha[r];

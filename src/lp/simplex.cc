@@ -29,8 +29,6 @@ using internal::kViolationTolerance;
 using internal::kZeroTolerance;
 using internal::SolverState;
 
-using internal::PrimalMargin;
-
 constexpr int kDegenerateBeforeBland = 50;
 
 std::string indexText(const char* name, size_t i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
@@ -263,11 +261,10 @@ void restoreBounds(SolverState& s) {
   s.Fresh = false;
 }
 
-// The costs of the dual simplex on the slack start: a column whose cost
-// points away from the only bound it has, or a free one, gets the cost that
-// makes its reduced cost point its way (the caller's primal simplex then
-// works from the true costs), and every movable column a small shift
-// outward so that the ratio test rarely meets ties.
+// The costs of the dual simplex on the slack start: every movable column's
+// cost shifted a little outward, the way its reduced cost already points
+// (set-up put each column on the bound its cost favours), so that the ratio
+// test rarely meets ties. A free column keeps cost 0.
 void dualCosts(SolverState& s) {
   s.DualCost.assign(s.Total, 0.0);
   for (int j = 0; j < s.N; ++j) {
@@ -278,8 +275,7 @@ void dualCosts(SolverState& s) {
     }
     if (std::isinf(lo) && std::isinf(hi)) continue;
     const double shift = kCostPerturbation * (1 + std::abs(c)) * (1 + jitter(j));
-    const bool atLower = s.Val[j] == lo;
-    s.DualCost[j] = atLower ? std::max(c, 0.0) + shift : std::min(c, 0.0) - shift;
+    s.DualCost[j] = s.Val[j] == lo ? c + shift : c - shift;
   }
 }
 
@@ -467,18 +463,8 @@ int worstBasic(const SolverState& s, double* bound) {
   int worst = -1;
   double most = 0;
   for (int r = 0; r < s.M; ++r) {
-    const int b = s.Head[r];
-    const double v = s.Val[b], lo = s.Lo[b], hi = s.Hi[b];
-    double miss, f;
-    if (v < lo - PrimalMargin(lo)) {
-      miss = lo - v;
-      f = lo;
-    } else if (v > hi + PrimalMargin(hi)) {
-      miss = v - hi;
-      f = hi;
-    } else {
-      continue;
-    }
+    double f;
+    const double miss = internal::OutsideBy(s, r, &f);
     if (miss > most) {
       most = miss;
       worst = r;

@@ -78,7 +78,7 @@ struct SolverState {
   std::vector<double> Y, Dot, Alpha, RowAlpha, Col, Work, Phase1, Coef;
   std::vector<int> Nz, Idx;
   // Scratch of the dual simplex: the cost it works with (the problem's cost
-  // shifted and perturbed), a row of the inverse, the columns that may enter
+  // perturbed), a row of the inverse, the columns that may enter
   // with their ratios, and the columns that flip to their other bound.
   std::vector<double> DualCost, Rho, Flip;
   // Scratch of the rebuild of the inverse.
@@ -100,6 +100,10 @@ inline constexpr int kReinvertEvery = 80;
 
 // Pivots between rebuilds of the inverse for m rows.
 inline int ReinvertEvery(int m) { return m / 2 > kReinvertEvery ? m / 2 : kReinvertEvery; }
+
+// How far the basic value in row position r lies outside its bounds (beyond
+// PrimalMargin), with *bound the bound it misses; 0 when within them.
+double OutsideBy(const SolverState& s, int r, double* bound);
 
 // Writes column j as a dense vector of M entries into out.
 void Column(const SolverState& s, int j, double* out);

@@ -53,6 +53,11 @@ inline constexpr double kBlandPivotRatio = 0.01;
 // The dual simplex's ratio test skips entries of the pivot row below this.
 inline constexpr double kDualPivotTolerance = 1e-9;
 
+// The dual simplex rebuilds the inverse when the pivot's entry in the
+// pivot row and in the entering column differ by more than this relative to
+// one plus its size.
+inline constexpr double kPivotAgreement = 1e-7;
+
 // The dual simplex works on costs shifted by up to twice this times one
 // plus the cost's magnitude, each column by its own fixed pseudo-random
 // amount, so that ties between ratios are rare; the shift is removed before
