@@ -5,7 +5,10 @@ target_compile_options(zarn_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
   # GCC 12 warns falsely inside <string> when optimising (bug 105329).
-  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
+  # GCC 12 warns when a designated initializer leaves members to their
+  # default member initializers, which is what those are for.
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-missing-field-initializers>)
 
 if(ZARN_SANITIZE)
   string(REPLACE ";" "," _zarn_san "${ZARN_SANITIZE}")

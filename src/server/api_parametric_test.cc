@@ -150,13 +150,18 @@ TEST_F(ParametricTest, SingleRunStepsExactlyAndAgreesWithGlpk) {
   checkWithGlpk(r, {me});
   EXPECT_EQ(r["steps"][0]["feasible"], true);
   // The cost never falls as the minimum rises.
-  for (std::size_t k = 1; k < 5; ++k)
-    if (r["steps"][k]["feasible"] == true)
+  for (std::size_t k = 1; k < 5; ++k) {
+    if (r["steps"][k]["feasible"] == true) {
       EXPECT_GE(r["steps"][k]["material"].get<double>(), r["steps"][k - 1]["material"].get<double>() - 1e-9);
+    }
+  }
   EXPECT_GE(r["seconds"].get<double>(), 0);
   // The work itself is not changed by a run.
-  for (const formula::Nut& n : app_->work->Nuts)
-    if (n.Code == 5) EXPECT_EQ(n.Min, 2853);
+  for (const formula::Nut& n : app_->work->Nuts) {
+    if (n.Code == 5) {
+      EXPECT_EQ(n.Min, 2853);
+    }
+  }
 
   // A downward step from 10 by 2.5 stops at 0.
   r = run({{"mode", "single"}, {"params", {param("rate", 9, "", 10, -2.5)}}});

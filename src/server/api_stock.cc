@@ -515,7 +515,7 @@ Result<CfpPrint> apiStockCFPPrint(App& app, const CfpPrintRequest& r) {
     }
     out.Rows.push_back(std::move(row));
   }
-  std::ranges::stable_sort(out.Rows, std::greater<>{}, [](const CfpRow& r) { return zero(r.Daily); });
+  std::ranges::stable_sort(out.Rows, std::greater<>{}, [](const CfpRow& row) { return zero(row.Daily); });
   return out;
 }
 
