@@ -64,20 +64,6 @@ void SetMoves(SolverState& s, int j) {
   s.Down[j] = down ? 1.0 : 0.0;
 }
 
-double OutsideBy(const SolverState& s, int r, double* bound) {
-  const int b = s.Head[r];
-  const double v = s.Val[b], lo = s.Lo[b], hi = s.Hi[b];
-  if (v < lo - PrimalMargin(lo)) {
-    *bound = lo;
-    return lo - v;
-  }
-  if (v > hi + PrimalMargin(hi)) {
-    *bound = hi;
-    return v - hi;
-  }
-  return 0;
-}
-
 void Column(const SolverState& s, int j, double* out) {
   const int m = s.M;
   if (j < s.N) {

@@ -68,7 +68,7 @@ int chooseLeaving(const SolverState& s, double* target) {
   int best = -1;
   double score = 0;
   for (int r = 0; r < s.M; ++r) {
-    double f;
+    double f = 0;
     const double miss = OutsideBy(s, r, &f);
     if (miss == 0) continue;
     const double sc = miss * miss / s.RowWeight[r];

@@ -463,7 +463,7 @@ int worstBasic(const SolverState& s, double* bound) {
   int worst = -1;
   double most = 0;
   for (int r = 0; r < s.M; ++r) {
-    double f;
+    double f = 0;
     const double miss = internal::OutsideBy(s, r, &f);
     if (miss > most) {
       most = miss;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lp/simplex.h"
+#include "lp/tolerances.h"
 
 namespace zarn::lp::internal {
 
@@ -94,16 +95,32 @@ struct SolverState {
   std::vector<double> Dk, CandAlpha;
 };
 
-// The inverse is rebuilt after this many pivots, or more on large
-// problems, where one rebuild costs as much as many updates.
+// The inverse is rebuilt after this many pivots, or after 2m on problems
+// of more than 40 rows: a rebuild eliminates up to m columns, so it costs
+// as much as many updates, and the updated inverse holds its accuracy over
+// that many pivots (the dual simplex rebuilds at once when a pivot's row
+// and column disagree, and optimality is only judged on a rebuilt inverse).
 inline constexpr int kReinvertEvery = 80;
 
 // Pivots between rebuilds of the inverse for m rows.
-inline int ReinvertEvery(int m) { return m / 2 > kReinvertEvery ? m / 2 : kReinvertEvery; }
+inline int ReinvertEvery(int m) { return 2 * m > kReinvertEvery ? 2 * m : kReinvertEvery; }
 
 // How far the basic value in row position r lies outside its bounds (beyond
-// PrimalMargin), with *bound the bound it misses; 0 when within them.
-double OutsideBy(const SolverState& s, int r, double* bound);
+// PrimalMargin), with *bound the bound it misses; 0 when within them. Inline:
+// the dual simplex asks it of every row at every iteration.
+inline double OutsideBy(const SolverState& s, int r, double* bound) {
+  const int b = s.Head[r];
+  const double v = s.Val[b], lo = s.Lo[b], hi = s.Hi[b];
+  if (v < lo - PrimalMargin(lo)) {
+    *bound = lo;
+    return lo - v;
+  }
+  if (v > hi + PrimalMargin(hi)) {
+    *bound = hi;
+    return v - hi;
+  }
+  return 0;
+}
 
 // Writes column j as a dense vector of M entries into out.
 void Column(const SolverState& s, int j, double* out);
