@@ -194,3 +194,43 @@ screenTest('an analysis is typed in, costed, printed, saved, opened again, updat
   assert.deepEqual(files().filter((f) => !before.includes(f)), []);
   await page.getByRole('button', { name: 'NEW ANALYSIS' }).waitFor();
 }, { size: [1920, 1080] });
+
+screenTest('a mix short of 100 % shows no savings and no batch cost until it is whole', async ({ page }) => {
+  const status = page.locator('.status-bar');
+  const savings = page.locator('[data-role="costing"] .kv').filter({ hasText: 'Savings / bag' });
+  const notice = page.locator('[data-role="incomplete"]');
+  // Only the plant's premixes start with a rate (the test before gave maize one).
+  assert.equal((await apiCall('fixedvalues', { code: 1, value: '' })).ok, true);
+  await atHome(page);
+  await page.getByRole('button', { name: 'Formula Analysis', exact: true }).click();
+  await page.getByRole('heading', { name: 'FORMULA ANALYSIS' }).waitFor();
+  await page.locator('.lb-row').filter({ hasText: 'Broiler Starter' }).click();
+  await page.getByRole('button', { name: 'NEW ANALYSIS' }).click();
+  await waitText(status, 'Enter the IR % or Weight Kg of the ingredients.');
+  await typeInto(page, page.locator('input[data-target="setup"][data-field="market"]'), '4000');
+  await waitText(status, 'Analysis updated.');
+
+  // The plant's premixes alone: 0.81 % of a batch, far below the market rate.
+  await waitText(notice, 'Incomplete mix: the inclusion rates total 0.810 %, not 100 %.');
+  assert.equal(await savings.locator('.v').innerText(), '—');
+  assert.doesNotMatch(await savings.getAttribute('class'), /good/);
+  assert.equal(await page.locator('[data-role="perBatch"]').innerText(), '—');
+  assert.match(await page.locator('[data-role="ingFoot"]').innerText(), /TOTAL, INCOMPLETE MIX/);
+
+  // 97.96 %: still not a batch.
+  await typeInto(page, cell(page, 1, 'ir'), '60');
+  await untilRows(page, (x) => num(x['1']['IR %']) === 60);
+  await typeInto(page, cell(page, 9, 'ir'), '37.15');
+  await waitText(notice, 'the inclusion rates total 97.960 %');
+  assert.equal(await savings.locator('.v').innerText(), '—');
+  await snap(page, 'incomplete mix');
+
+  // Whole: the savings and the batch cost come back.
+  await typeInto(page, cell(page, 9, 'ir'), '39.19');
+  await notice.waitFor({ state: 'detached' });
+  assert.match(await savings.getAttribute('class'), /\b(good|bad)\b/);
+  assert.notEqual(await savings.locator('.v').innerText(), '—');
+  assert.notEqual(await page.locator('[data-role="perBatch"]').innerText(), '—');
+  assert.match(await page.locator('[data-role="ingFoot"]').innerText(), /^\s*TOTAL\s/);
+  await apiCall('analysis/exit', {});
+}, { size: [1920, 1080] });

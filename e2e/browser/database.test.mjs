@@ -18,17 +18,57 @@ before(() => prepare({ login: true }));
 /** @type {{size: [number, number]}} */
 const AT = { size: [1366, 768] };
 
-/** From Home, the Database button and its password box, then the value grid. */
+/**
+ * From Home, the Database button and its password box, then the value grid.
+ * Gives the milliseconds from the password's Enter to the first paint of the
+ * grid, and how long the program took to take the password.
+ */
 async function openDatabase(page) {
   await atHome(page);
   await page.getByRole('button', { name: 'Database', exact: true }).click();
   const dialog = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: 'DATABASE PASSWORD' }) });
   await dialog.waitFor();
   await page.keyboard.type(PASSWORD);
+  // The lock turns green for the whole password, however its checks were grouped.
+  await dialog.locator('[data-role="lock"][style*="background"]').waitFor();
+  // The page notes when the frame with the grid is painted (the test's own
+  // waits would notice it only after the page's work).
+  const t0 = await page.evaluate(() => {
+    const w = /** @type {any} */ (window);
+    w.gridPainted = new Promise((done) => {
+      const seen = new MutationObserver(() => {
+        if (!document.querySelector('table.db-values')) return;
+        seen.disconnect();
+        requestAnimationFrame(() => setTimeout(() => done(performance.now())));
+      });
+      seen.observe(document.body, { childList: true, subtree: true });
+    });
+    return performance.now();
+  });
   await page.keyboard.press('Enter');
   await dialog.waitFor({ state: 'detached' });
   await page.getByRole('heading', { name: 'DATABASE', exact: true }).waitFor();
   await page.locator('table.db-values').waitFor();
+  return page.evaluate(async (t) => {
+    const painted = await /** @type {any} */ (window).gridPainted;
+    const lock = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/api/home/db-lock') && e.startTime >= t);
+    return { ms: Math.round(painted - t), password: Math.round(Math.max(0, ...lock.map((e) => e.responseEnd - e.startTime))) };
+  }, t0);
+}
+
+/** The grid's cell of row r and column c (both from 0). */
+function cellAt(page, r, c) {
+  return page.locator(`table.db-values tbody tr:nth-child(${r + 1}) > td:nth-child(${c + 2})`);
+}
+
+/** What a cell of the grid shows: the editing box's text in the chosen cell, else the cell's. */
+function shown(cell) {
+  return cell.evaluate((td) => td.querySelector('input')?.value ?? td.textContent);
+}
+
+/** Whether the cell is the chosen one, with the keyboard in it. */
+function chosen(cell) {
+  return cell.evaluate((td) => td.contains(document.activeElement) && document.activeElement !== td);
 }
 
 /** The grid cell of an ingredient (by name) and a nutrient (by name). */
@@ -39,7 +79,14 @@ async function gridCell(page, ingredient, nutrient) {
     return { r: rows.indexOf(ing), c: heads.indexOf(nut) - 1 };
   }, [ingredient, nutrient]);
   assert.ok(place.r >= 0 && place.c >= 0, `no cell for ${ingredient} × ${nutrient}`);
-  return { ...place, box: page.locator(`table.db-values input[data-r="${place.r}"][data-c="${place.c}"]`) };
+  return { ...place, box: cellAt(page, place.r, place.c) };
+}
+
+/** Polls the program until the stored value is the one wanted, and gives it. */
+async function storedBecomes(ing, nut, want) {
+  let v;
+  for (let i = 0; i < 100 && (v = await stored(ing, nut)) !== want; i++) await new Promise((r) => setTimeout(r, 100));
+  return v;
 }
 
 /** The stored value of one ingredient and nutrient, as the program has it. */
@@ -76,26 +123,33 @@ screenTest('a value typed into the grid is saved and changes the ration', async 
   const cp = 6;
   const old = await stored(used.code, cp);
   const cell = await gridCell(page, used.name, 'CP');
-  assert.equal(num(await cell.box.inputValue()), old);
+  assert.equal(num(await shown(cell.box)), old);
   const now = Math.round((old || 1) * 3 * 100) / 100;
+  const lys = (await apiCall('db')).data.nutrients.find((n) => n.name.trim() === 'Lys');
+  const lysOld = lys && (await stored(used.code, lys.code));
   await cell.box.click();
   await page.keyboard.type(String(now).replace('.', ','));
   await page.keyboard.press('Enter');
-  // A change of CP asks whether the amino acids follow; they stay as they are.
-  await answerBox(page, 'No');
+  // A change of CP asks whether the amino acids follow, with their figures now
+  // and after the change; the button chosen by default keeps them.
+  const question = await messageBox(page);
+  assert.match(question.text, new RegExp(`^Update (the amino-acid profile of ${used.name}|.* of ${used.name} from .* to .*) for the new CP\\?`));
+  if (lysOld !== undefined) assert.ok(question.text.includes(`Lys from ${lysOld} to `) || question.text.includes(`Lys of ${used.name} from ${lysOld} to `), question.text);
+  assert.equal(await page.locator('.msgbox button:focus').innerText(), 'No');
+  await page.keyboard.press('Enter');
   // Enter moved down one row.
-  const below = page.locator(`table.db-values input[data-r="${cell.r + 1}"][data-c="${cell.c}"]`);
-  if (await below.count()) assert.equal(await below.evaluate((b) => b === document.activeElement), true, 'Enter did not move down');
-  await waitText(page.locator('.pl-hint').last(), 'Type a value');
-  for (let i = 0; i < 50 && (await stored(used.code, cp)) !== now; i++) await new Promise((r) => setTimeout(r, 100));
-  assert.equal(await stored(used.code, cp), now);
-  assert.equal(num(await cell.box.inputValue()), now);
+  const below = cellAt(page, cell.r + 1, cell.c);
+  if (await below.count()) assert.equal(await chosen(below), true, 'Enter did not move down');
+  await waitText(page.locator('.pl-hint').last(), 'Type over');
+  assert.equal(await storedBecomes(used.code, cp, now), now);
+  assert.equal(num(await shown(cell.box)), now);
+  if (lys) assert.equal(await stored(used.code, lys.code), lysOld, 'the amino acids followed the CP after No');
 
   // Escape brings back the value before the edit, and nothing is saved.
   await cell.box.click();
   await page.keyboard.type('77');
   await page.keyboard.press('Escape');
-  assert.equal(num(await cell.box.inputValue()), now);
+  assert.equal(num(await shown(cell.box)), now);
   await page.keyboard.press('ArrowUp');
   assert.equal(await stored(used.code, cp), now);
 
@@ -111,37 +165,42 @@ screenTest('a value typed into the grid is saved and changes the ration', async 
   assert.ok(main, 'the ingredient left the formula');
 }, AT);
 
-screenTest('a block of 2 × 2 copied from a spreadsheet pastes from the chosen cell', async ({ page }) => {
-  await openDatabase(page);
-  const start = page.locator('table.db-values input[data-r="1"][data-c="4"]');
-  const codes = await page.evaluate(() => {
-    const ings = Array.from(document.querySelectorAll('table.db-values tbody tr')).slice(1, 3).map((tr) => Number(tr.getAttribute('data-code')));
-    return { ings };
-  });
-  const nutCodes = (await apiCall('db')).data.nutrients.filter((n) => n.name.trim()).slice(4, 6).map((n) => n.code);
-  await start.click();
-  await start.evaluate((el) => {
+/** Pastes text into the chosen cell as a paste from the clipboard does. */
+function paste(page, text) {
+  return page.evaluate((t) => {
     const data = new DataTransfer();
-    data.setData('text/plain', '1,5\t2.25\r\n3\t4\r\n');
-    el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-  });
+    data.setData('text/plain', t);
+    document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+screenTest('a block copied from a spreadsheet pastes from the chosen cell, and asks once for the whole block', async ({ page }) => {
+  await openDatabase(page);
+  const ings = await page.locator('table.db-values tbody tr').evaluateAll((trs) => trs.slice(1, 4).map((tr) => Number(tr.getAttribute('data-code'))));
+  const nutCodes = (await apiCall('db')).data.nutrients.filter((n) => n.name.trim()).map((n) => n.code);
+  // CF and Ash (columns 4 and 5): columns that ask no follow-up question.
+  await cellAt(page, 1, 4).click();
+  await paste(page, '1,5\t2.25\r\n3\t4\r\n');
   const want = [[1.5, 2.25], [3, 4]];
   for (let i = 0; i < 2; i++)
     for (let j = 0; j < 2; j++) {
-      const box = page.locator(`table.db-values input[data-r="${1 + i}"][data-c="${4 + j}"]`);
-      for (let k = 0; k < 50 && num(await box.inputValue()) !== want[i][j]; k++) await new Promise((r) => setTimeout(r, 100));
-      assert.equal(num(await box.inputValue()), want[i][j], `cell ${i},${j}`);
-    }
-  // CF and Ash: columns that ask no follow-up question.
-  for (let i = 0; i < 2; i++)
-    for (let j = 0; j < 2; j++) {
-      let v;
-      for (let k = 0; k < 50 && (v = await stored(codes.ings[i], nutCodes[j])) !== want[i][j]; k++) await new Promise((r) => setTimeout(r, 100));
-      assert.equal(v, want[i][j], `stored ${i},${j}`);
+      assert.equal(await storedBecomes(ings[i], nutCodes[4 + j], want[i][j]), want[i][j], `stored ${i},${j}`);
+      assert.equal(num(await shown(cellAt(page, 1 + i, 4 + j))), want[i][j], `cell ${i},${j}`);
     }
   // The cells around the block kept their values.
-  const outside = page.locator('table.db-values input[data-r="3"][data-c="4"]');
-  assert.equal(num(await outside.inputValue()) ?? undefined, await stored((await page.locator('table.db-values tbody tr').nth(3).getAttribute('data-code')), nutCodes[0]));
+  assert.equal(num(await shown(cellAt(page, 3, 4))) ?? undefined, await stored(ings[2], nutCodes[4]));
+
+  // DM of three ingredients: one question for the block, its default keeps the other values.
+  const dm = await Promise.all(ings.map((g) => stored(g, 4)));
+  const me = await Promise.all(ings.map((g) => stored(g, 5)));
+  await cellAt(page, 1, 0).click();
+  await paste(page, dm.map((v) => String(v - 1)).join('\n'));
+  const question = await messageBox(page);
+  assert.match(question.text, /^Update the values that follow the new DM of 3 ingredients\?/);
+  await answerBox(page, 'No');
+  for (const [i, g] of ings.entries()) assert.equal(await storedBecomes(g, 4, dm[i] - 1), dm[i] - 1, `DM of row ${i + 1}`);
+  assert.equal(await page.getByRole('dialog').count(), 0, 'a second question');
+  assert.deepEqual(await Promise.all(ings.map((g) => stored(g, 5))), me, 'ME followed DM after No');
 }, AT);
 
 screenTest('a name changed in the ingredient list is the name of its row in the grid', async ({ page }) => {
@@ -200,7 +259,7 @@ screenTest('an exported profile imported again: the check\'s summary, then the i
   assert.deepEqual(after.ingredients.filter((g) => g.name.trim()).map((g) => g.name), before.ingredients.filter((g) => g.name.trim()).map((g) => g.name));
 }, AT);
 
-screenTest('200 ingredients × 97 nutrients: the grid is drawn once and a typed value redraws only its row', async ({ page }) => {
+screenTest('200 ingredients × 97 nutrients: the grid opens from one request, and a typed value redraws only its row', async ({ page }) => {
   // The data grows to the size of a large mill's database through the API.
   const db = (await apiCall('db')).data;
   const ings = db.ingredients.filter((g) => g.name.trim()).length;
@@ -212,72 +271,95 @@ screenTest('200 ingredients × 97 nutrients: the grid is drawn once and a typed 
   for (let i = 1; i <= 97 - nuts; i++)
     assert.equal((await apiCall('db/nutrient', { action: 'save', code: lastNut + i, name: `X${i}`, unit: '%', category: '', sub: '' })).ok, true);
 
-  const t0 = Date.now();
-  await openDatabase(page);
-  assert.equal(await page.locator('table.db-values input.cell').count(), 200 * 97);
-  const drawn = Date.now() - t0;
-  // How much of that the 200 requests for the rows of values took.
-  const fetching = await page.evaluate(() => {
-    const rows = performance.getEntriesByType('resource').filter((e) => e.name.includes('/api/db/values'));
-    return Math.round(Math.max(...rows.map((e) => e.responseEnd)) - Math.min(...rows.map((e) => e.startTime)));
-  });
+  const opened = await openDatabase(page);
+  assert.equal(await page.locator('table.db-values tbody td').count(), 200 * 97);
+  // The requests of the grid's lists and values, and how long the program took over them.
+  const lists = await page.evaluate(() => performance.getEntriesByType('resource')
+    .filter((e) => ['/api/db', '/api/db/values'].includes(new URL(e.name).pathname))
+    .map((e) => Math.round(e.responseEnd - e.startTime)));
 
   // The table and a cell of another row stay the very same elements.
   await page.evaluate(() => {
     const w = /** @type {any} */ (window);
     w.gridTable = document.querySelector('table.db-values');
-    w.otherCell = document.querySelector('table.db-values input[data-r="150"][data-c="60"]');
+    w.otherCell = document.querySelector('table.db-values tbody tr:nth-child(151) > td:nth-child(62)');
   });
-  const box = page.locator('table.db-values input[data-r="180"][data-c="90"]');
+  const box = cellAt(page, 180, 90);
   await box.scrollIntoViewIfNeeded();
   await box.click();
-  const t1 = Date.now();
   await page.keyboard.type('7.25');
+  // What the user waits for: from Enter to the answer of the save.
+  const t = await page.evaluate(() => performance.now());
+  const answered = page.waitForResponse((r) => r.url().includes('/api/db/notebook') && r.request().postData()?.includes('"save"'));
   await page.keyboard.press('Enter');
+  await answered;
+  const saved = await page.evaluate((t0) => {
+    const ends = performance.getEntriesByType('resource').filter((e) => e.name.includes('/api/db/notebook') && e.startTime >= t0);
+    return { ms: Math.round(Math.max(...ends.map((e) => e.responseEnd)) - t0), each: ends.map((e) => Math.round(e.responseEnd - e.startTime)) };
+  }, t);
   const code = Number(await page.locator('table.db-values tbody tr').nth(180).getAttribute('data-code'));
   const nut = (await apiCall('db')).data.nutrients.filter((n) => n.name.trim())[90].code;
-  for (let i = 0; i < 50 && (await stored(code, nut)) !== 7.25; i++) await new Promise((r) => setTimeout(r, 100));
-  assert.equal(await stored(code, nut), 7.25);
-  const saved = Date.now() - t1;
-  // Figures for the record, not a verdict: the machines that run this differ.
-  console.log(`grid of 200 × 97: opened and drawn in ${drawn} ms (reading the 200 rows of values: ${fetching} ms); one value typed and saved in ${saved} ms`);
+  assert.equal(await storedBecomes(code, nut, 7.25), 7.25);
+  // Figures for the record, not a verdict: the machines and builds that run this differ.
+  console.log(`grid of 200 × 97: opened in ${opened.ms} ms from the password's Enter (taking the password: ${opened.password} ms; ` +
+    `requests of the lists and values: ${lists.join(', ')} ms); ` +
+    `one value typed and saved in ${saved.ms} ms from Enter to the save's answer (check and save: ${saved.each.join(', ')} ms)`);
   const same = await page.evaluate(() => {
     const w = /** @type {any} */ (window);
     return w.gridTable === document.querySelector('table.db-values') &&
-      w.otherCell === document.querySelector('table.db-values input[data-r="150"][data-c="60"]');
+      w.otherCell === document.querySelector('table.db-values tbody tr:nth-child(151) > td:nth-child(62)');
   });
   assert.equal(same, true, 'the grid was drawn again');
-  assert.equal(num(await box.inputValue()), 7.25);
+  assert.equal(num(await shown(box)), 7.25);
   // Enter moved down to the next row.
-  assert.equal(await page.locator('table.db-values input[data-r="181"][data-c="90"]').evaluate((b) => b === document.activeElement), true);
+  assert.equal(await chosen(cellAt(page, 181, 90)), true);
   // What drawing the grid costs by itself, without the requests: the same table drawn again.
   const draw = await page.evaluate(() => {
     const holder = /** @type {HTMLElement} */ (document.querySelector('.db-grid'));
     const html = holder.innerHTML;
-    const t = performance.now();
+    const t0 = performance.now();
     holder.innerHTML = html;
     void holder.offsetHeight;
-    return Math.round(performance.now() - t);
+    return Math.round(performance.now() - t0);
   });
   console.log(`grid of 200 × 97: the table alone is drawn and laid out in ${draw} ms`);
 }, AT);
 
-screenTest('Delete empties the chosen cell and the arrows move between cells', async ({ page }) => {
+screenTest('a chosen cell edits like a spreadsheet: typing replaces it, F2 and a double click edit it, Delete empties it, arrows move', async ({ page }) => {
   await openDatabase(page);
   // CF of the third ingredient: a column that asks no follow-up question.
   const cf = await gridCell(page, await page.locator('table.db-values tbody th.db-ing').nth(2).innerText(), 'CF');
   const code = Number(await page.locator('table.db-values tbody tr').nth(cf.r).getAttribute('data-code'));
-  assert.notEqual(await stored(code, 8), undefined, 'the cell has no value to delete');
+  await apiCall('db/notebook', { step: 'save', ing: code, nut: 8, value: '1.2' });
+  await page.locator('[data-tab="ing"]').click();
+  await openTab(page, 'values', 'VALUES');
+  const cases = [
+    // How the cell is reached, what is typed, the value saved.
+    { how: 'one click', reach: () => cf.box.click(), keys: ['9'], want: 9 },
+    { how: 'a second click', reach: async () => { await cf.box.click(); await cf.box.click(); }, keys: ['4', '5'], want: 45 },
+    { how: 'a second click after a pause', reach: async () => { await cf.box.click(); await page.waitForTimeout(700); await cf.box.click(); }, keys: ['1', ',', '2'], want: 1.2 },
+    { how: 'F2', reach: async () => { await cf.box.click(); await page.keyboard.press('F2'); }, keys: ['5'], want: 1.25 },
+    { how: 'a double click', reach: () => cf.box.dblclick(), keys: ['End', 'Backspace', '7'], want: 1.27 },
+    { how: 'Backspace', reach: () => cf.box.click(), keys: ['Backspace', '3'], want: 3 },
+  ];
+  for (const c of cases) {
+    await c.reach();
+    for (const k of c.keys) await page.keyboard.press(k);
+    await page.keyboard.press('Enter');
+    assert.equal(await storedBecomes(code, 8, c.want), c.want, c.how);
+    assert.equal(num(await shown(cf.box)), c.want, c.how);
+  }
+
   await cf.box.click();
   await page.keyboard.press('Delete');
-  assert.equal(await cf.box.inputValue(), '');
-  for (let i = 0; i < 50 && (await stored(code, 8)) !== undefined; i++) await new Promise((r) => setTimeout(r, 100));
-  assert.equal(await stored(code, 8), undefined);
+  assert.equal(await shown(cf.box), '');
+  assert.equal(await chosen(cf.box), true, 'Delete left the cell');
+  assert.equal(await storedBecomes(code, 8, undefined), undefined);
   const at = () => page.evaluate(() => {
-    const a = /** @type {HTMLInputElement} */ (document.activeElement);
-    return [Number(a.dataset.r), Number(a.dataset.c)];
+    const td = /** @type {HTMLTableCellElement} */ (document.activeElement?.closest('td'));
+    return [/** @type {HTMLTableRowElement} */ (td.parentElement).sectionRowIndex, td.cellIndex - 1];
   });
-  const moves = [['ArrowRight', [cf.r, cf.c + 1]], ['ArrowDown', [cf.r + 1, cf.c + 1]], ['ArrowLeft', [cf.r + 1, cf.c]], ['ArrowUp', [cf.r, cf.c]]];
+  const moves = [['ArrowRight', [cf.r, cf.c + 1]], ['ArrowDown', [cf.r + 1, cf.c + 1]], ['ArrowLeft', [cf.r + 1, cf.c]], ['ArrowUp', [cf.r, cf.c]], ['Tab', [cf.r, cf.c + 1]]];
   for (const [key, want] of moves) {
     await page.keyboard.press(key);
     assert.deepEqual(await at(), want, key);

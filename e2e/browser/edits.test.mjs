@@ -94,6 +94,9 @@ screenTest('bad input is refused in the message box', async ({ page }) => {
     { name: 'a negative limit', target: 'nut', code: 5, field: 'min', text: '-1', want: 'Minimum and maximum limits must be zero or greater, or blank.' },
     { name: 'a rate too high', target: 'ing', code: ing.code, field: 'rate', text: '10000000001', want: 'This rate is outside the usual 0 to 10,000,000,000 range.' },
     { name: 'letters as a weight', target: 'setup', code: null, field: 'batch', text: 'two tons', want: 'Batch weight must be a number greater than zero.' },
+    // Thousands or decimals: neither may be guessed, so ME stays as it was rather than 2.95.
+    { name: 'a comma before three digits', target: 'nut', code: 5, field: 'min', text: '2,950',
+      want: '"2,950" can be read as 2950 or as 2.95. Please type it without the comma: 2950, or 2.950 with a point.' },
   ];
   for (const c of cases) {
     const loc = c.code === null ? page.locator(`input[data-target="setup"][data-field="${c.field}"]`) : cell(page, c.target, c.code, c.field);

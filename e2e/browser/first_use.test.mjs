@@ -54,7 +54,7 @@ function checkRation(r, bag) {
   assert.ok(Math.abs(material - sum) <= 0.005 * r.ings.length, `material cost ${material}, the rows add up to ${sum}`);
   const totalCost = num(r.costing['Total cost / bag']);
   assert.ok(Math.abs(totalCost - material - num(r.costing['Overheads / bag'])) <= 0.011, 'total = material + overheads');
-  assert.ok(Math.abs(num(r.costing['Per kg']) - material / bag) <= 0.006, 'per kg = material / bag');
+  assert.ok(Math.abs(num(r.costing['Material / kg']) - material / bag) <= 0.006, 'material per kg = material / bag');
   return material;
 }
 

@@ -271,7 +271,7 @@ screenTest('limits show four decimals at most and long numbers whole', async ({ 
   await openNewFormulation(page, 'Broiler Starter');
   const cases = [
     { field: 'max', typed: '6.7401471215', shown: '6.7401' },
-    { field: 'max', typed: '99999999', shown: '99999999' },
+    { field: 'max', typed: '1000000', shown: '1000000' },  // the largest limit taken
     { field: 'min', typed: '1234.56789', shown: '1234.5679' },
   ];
   for (const c of cases) {

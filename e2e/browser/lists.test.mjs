@@ -282,7 +282,7 @@ screenTest('formula models: a cost figure typed is the overhead of the next form
   const electricity = num(await costCell(page, '1.02 Electricity Cost').inputValue());
   await typeInto(page, costCell(page, '1.02 Electricity Cost'), String(electricity + 10));
   await waitText(page.locator('table.cost-profile tr.total').first(), (t) => num(t) === foh + 10);
-  assert.equal(await costTotal(page, 'Cost per bag'), foh + 10 + admin);
+  assert.equal(await costTotal(page, 'Overheads per bag'), foh + 10 + admin);
 
   // The plant's default is apart from the model's figures.
   await page.locator('[data-view="default"]').click();

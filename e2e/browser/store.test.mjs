@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { before } from 'node:test';
-import { apiCall, atHome, prepare, screenTest, screenshotPrefix, tableRows, waitText } from './harness.mjs';
+import { answerBox, apiCall, atHome, messageBox, prepare, screenTest, screenshotPrefix, tableRows, waitText } from './harness.mjs';
 
 screenshotPrefix('store');
 
@@ -112,9 +112,15 @@ screenTest('the two rations are compared with a typed price and printed', async 
   assert.equal(heads.length, 2);
   assert.match(heads[0], /RATION 1: Broiler Starter/i);
 
-  // A price typed with a thousands separator.
+  // A price typed with a thousands separator reads two ways and is refused
+  // with both; typed plainly it is taken.
   const price = page.locator('input[data-field="price"][data-n="2"]');
   await price.fill('5,250');
+  await price.press('Enter');
+  const box = await messageBox(page);
+  assert.equal(box.text, '"5,250" can be read as 5250 or as 5.25. Please type it without the comma: 5250, or 5.250 with a point.');
+  await answerBox(page);
+  await price.fill('5250');
   await price.press('Enter');
   await waitText(page.locator('.status-bar'), 'Price of Ration 2 is now 5250.');
   assert.equal(await page.locator('input[data-field="price"][data-n="2"]').inputValue(), '5250.00');
@@ -144,13 +150,13 @@ screenTest('the stock projection plans from the current rations and prints, as d
   await page.getByRole('button', { name: 'SELECT AS RATION 2' }).click();
   await waitText(page.locator('.status-bar'), 'Ration 2 is now Broiler Grower');
 
-  await typeInto(page, 'input[data-target="setting"][data-field="batch"]', '1,000', 'Batch Weight is now 1000.');
+  await typeInto(page, 'input[data-target="setting"][data-field="batch"]', '1000', 'Batch Weight is now 1000.');
   await typeInto(page, 'input[data-target="setting"][data-field="bag"]', '50', 'Bag Weight is now 50.');
   await typeInto(page, 'input[data-target="setting"][data-field="production"]', '400', 'Daily Production is now 400.');
   await typeInto(page, 'input[data-target="setting"][data-field="days"]', '30', 'Demand Days is now 30.');
   await typeInto(page, 'input[data-target="share"][data-slot="2"]', '50', 'Share of Ration 2 is now 50.');
   assert.equal(await page.locator('[data-role="batches"]').innerText(), '20.00');
-  await typeInto(page, 'input[data-target="stock"][data-code="1"]', '1,250', ' is now 1250.');
+  await typeInto(page, 'input[data-target="stock"][data-code="1"]', '1250', ' is now 1250.');
   const maize = (await tableRows(page, 'INGREDIENT STOCK')).find((r) => r.Code === '1');
   assert.ok(maize, 'maize is consumed');
   assert.equal(maize['Stock Kg'], '1250.000');

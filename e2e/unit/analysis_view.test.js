@@ -16,7 +16,8 @@ function view() {
     ],
     nuts: [{ code: 6, name: 'CP', unit: '%', value: 12.3456 }],
     totalIR: 60.123456, totalWeight: 601.23456,
-    costing: { material: 1349.0736, foh: 294, market: null, savings: -1643.0736, perKg: 26.981472, perBatch: 26981.472 },
+    costing: { material: 1349.0736, foh: 294, overheads: 244, total: 1593.0736, discount: 50, outputGST: 0, market: null,
+      savings: -1643.0736, perKg: 26.981472, perBatch: 26981.472 },
     quality: [{ name: 'Pellet Quality Factor', value: 4.7, status: 'Marg.' }, { name: 'Press Capacity Factor', value: 5.2, status: 'Satisf' }],
     sort: 'by Weight', rounding: null, currency: 'Rs', status: 'Analysis updated.', saved: false, available: true,
   };
@@ -75,6 +76,42 @@ test('the analysis prints: a page for each form chosen, Production when none is'
   assert.deepEqual(three.pages.map((p) => p.header), ['Layer Mash · Production', 'Layer Mash · Costing', 'Layer Mash · Nutrition']);
   const costing = three.pages[1].rows.flatMap((r) => r.cells.map((c) => c.text || ''));
   assert.ok(costing.some((t) => t.startsWith('COSTING PER BAG')), 'the costing table when ticked');
+});
+
+test('the total cost per bag is material and overheads, as the costing table has it; the discount apart', () => {
+  const html = analysisParts(view()).html.costing;
+  assert.match(html, /Total cost \/ bag<\/span><span class="v" data-role="total">[^<]*1,593\.07</);
+  assert.match(html, /Overheads \/ bag<\/span><span class="v">[^<]*244\.00</);
+  assert.match(html, /Discount \/ bag<\/span><span class="v">[^<]*50\.00</);
+});
+
+test('a mix that is not a whole batch: no savings and no batch cost, on the dashboard and in every printed form', () => {
+  const v = { ...view(), complete: false, market: 4000,
+    costing: { ...view().costing, market: 4000, savings: 2356.93 } };
+  const p = analysisParts(v);
+  assert.doesNotMatch(p.html.costing, /2,356\.93|26,981/);
+  assert.doesNotMatch(p.html.costing, /class="kv good"/);
+  assert.match(p.html.costing, /Incomplete mix: the inclusion rates total 60\.123 %, not 100 %/);
+  assert.match(p.html.ingFoot, /TOTAL, INCOMPLETE MIX/);
+  const whole = analysisParts({ ...v, complete: true });
+  assert.match(whole.html.costing, /class="kv good".*2,356\.93/s);
+  assert.doesNotMatch(whole.html.costing + whole.html.ingFoot, /INCOMPLETE|Incomplete/);
+
+  const d = {
+    plant: 'Lahore Mill', name: 'Premix', remarks: '', date: '01-02-2025', batch: 2000, bag: 50, currency: 'Rs',
+    ings: [{ code: 44, name: 'Premix', category: 'Micro', ir: 0.81, weight: 16.2, rate: 1200, cost: 486 }],
+    nuts: [], totalIR: 0.81, totalWeight: 16.2, complete: false, costKg: 9.72, costBatch: 19440,
+    tiles: { material: 486, foh: 294, market: 4000, savings: 3220 }, quality: [], costTable: [],
+  };
+  for (const page of analysisPrint(d, { production: true, costing: true, nutrition: true, nutCosting: true }).pages) {
+    const t = page.rows.flatMap((r) => r.cells.map((c) => c.text || ''));
+    assert.ok(t.includes('INCOMPLETE MIX: NOT A WHOLE BATCH'), page.header);
+    assert.ok(t.includes('The inclusion rates total 0.810 %, not 100 %: the weights add up to 16.20 kg of a 2,000 kg batch.'), page.header);
+    assert.ok(t.includes('TOTAL, INCOMPLETE MIX'), page.header);
+    assert.ok(!t.includes('3,220.00') && !t.includes('19,440.00'), `${page.header}: no savings, no batch cost`);
+  }
+  const printed = analysisPrint({ ...d, complete: true }, { costing: true }).pages[0].rows.flatMap((r) => r.cells.map((c) => c.text || ''));
+  assert.ok(printed.includes('3,220.00') && printed.includes('19,440.00') && !printed.includes('TOTAL, INCOMPLETE MIX'));
 });
 
 test('the print choice dialog: the forms chosen last are ticked; Production when none was', () => {

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  categoriesHtml, cellText, equationsHtml, gridHtml, ingredientsHtml, notebookQuestions, nutrientsHtml, parseBlock, pelletHtml, spreadBlock, importSummary, workbookHtml, onePrintPages, profilePrintPages,
+  categoriesHtml, cellText, equationsHtml, gridHtml, ingredientsHtml, notebookAnswers, notebookQuestion, nutrientsHtml, parseBlock, pelletHtml, spreadBlock, importSummary, workbookHtml, onePrintPages, profilePrintPages,
 } from '../../ui/js/database_view.js';
 
 /** @param {number} code @param {string} name @param {Partial<import('../../ui/js/database_view.js').DbIngredient>} [more] */
@@ -22,19 +22,19 @@ test('the grid: one row per ingredient, one cell per nutrient, values by nutrien
   assert.equal(rows.length, 2);
   assert.match(rows[0], /^"1"/);
   assert.match(rows[1], /^"3"/);
-  const values = (row) => [...row.matchAll(/data-r="(\d+)" data-c="(\d+)" value="([^"]*)"/g)].map((m) => [Number(m[1]), Number(m[2]), m[3]]);
-  assert.deepEqual(values(rows[0]), [[0, 0, '88'], [0, 1, ''], [0, 2, '0.25']]);
-  assert.deepEqual(values(rows[1]), [[1, 0, ''], [1, 1, '46.5'], [1, 2, '']]);
+  const values = (row) => [...row.matchAll(/<td>([^<]*)<\/td>/g)].map((m) => m[1]);
+  assert.deepEqual(values(rows[0]), ['88', '', '0.25']);
+  assert.deepEqual(values(rows[1]), ['', '46.5', '']);
   assert.match(html, /Soy &lt;48&gt;/);
   assert.match(html, /Lys &quot;dig&quot;/);
   assert.doesNotMatch(html, /<48>/);
-  // Cells are left to the grid's own keys, not to the screen-wide entry cells.
-  assert.equal((html.match(/class="plain cell"/g) || []).length, 6);
+  // The cells are text: the screen's one editing box goes into the chosen one.
+  assert.doesNotMatch(html, /<input/);
 });
 
 test('an ingredient without values gives blank cells', () => {
   const html = gridHtml([ing(2, 'Wheat')], [nut(4, 'DM')], new Map());
-  assert.match(html, /data-r="0" data-c="0" value=""/);
+  assert.match(html, /<th class="db-ing" title="Wheat">Wheat<\/th><td><\/td><\/tr>/);
 });
 
 test('the ingredient list: names, chosen category, moves only in the custom order and only on named rows', () => {
@@ -86,21 +86,36 @@ test('the equations: rows in order, a missing nutrient marked, the switches of e
   assert.match(html, /data-eq="1" checked>/);
 });
 
-test('the notebook asks one question per prompt, in the order DM, EE, CP', () => {
+/** A check as the program answers it. */
+const check = (ingredient, prompts, changes = {}) => ({ ingredient, prompts: { dm: false, ee: false, cp: false, ...prompts }, changes: { dm: [], ee: [], cp: [], ...changes } });
+const change = (name, unit, old, now) => ({ code: 0, name, unit, old, new: now });
+
+test('the notebook asks one question with the figures that Yes changes, none when nothing would change', () => {
+  const me = change('ME', 'kcal/kg', 1580, 1185);
+  const many = ['ME', 'CP', 'EE', 'CF', 'Ash', 'Lys', 'Met'].map((n, i) => change(n, '%', i + 1, i + 0.5));
   const cases = [
-    [{ dm: false, ee: false, cp: false }, []],
-    [{ dm: true, ee: false, cp: false }, ['yesDM']],
-    [{ dm: false, ee: true, cp: true }, ['yesEE', 'yesCP']],
-    [{ dm: true, ee: true, cp: true }, ['yesDM', 'yesEE', 'yesCP']],
+    ['no prompt', [check('Maize', {})], ''],
+    ['a prompt whose Yes changes nothing', [check('Maize', { cp: true })], ''],
+    ['one value', [check('Wheat Bran', { ee: true }, { ee: [me] })], 'Update ME of Wheat Bran from 1580 to 1185 kcal/kg for the new EE?'],
+    ['a value that comes or goes', [check('Maize', { cp: true }, { cp: [change('Lys', '%', null, 0.6)] })], 'Update Lys of Maize from no value to 0.6 % for the new CP?'],
+    ['several values, the rest counted', [check('Maize', { dm: true }, { dm: many })],
+      'Update the entire profile of Maize for the new DM?\n\nME from 1 to 0.5 %\nCP from 2 to 1.5 %\nEE from 3 to 2.5 %\nCF from 4 to 3.5 %\nand 3 other values'],
+    ['a pasted block asks once', [check('Maize', { cp: true }, { cp: [change('Lys', '%', 1, 1.1)] }), check('Maize', {}), check('Soy', { ee: true }, { ee: [me] })],
+      'Update the values that follow the new EE and CP of 2 ingredients?\n\nLys of Maize from 1 to 1.1 %\nME of Soy from 1580 to 1185 kcal/kg'],
   ];
-  for (const [prompts, keys] of cases) {
-    const qs = notebookQuestions(prompts, 'Maize');
-    assert.deepEqual(qs.map((q) => q.key), keys);
-    for (const q of qs) assert.match(q.text, /Maize/);
-  }
-  assert.match(notebookQuestions({ dm: true, ee: false, cp: false }, 'X')[0].text, /entire profile/);
-  assert.match(notebookQuestions({ dm: false, ee: true, cp: false }, 'X')[0].text, /ME value/);
-  assert.match(notebookQuestions({ dm: false, ee: false, cp: true }, 'X')[0].text, /amino-acid profile/);
+  for (const [name, checks, want] of cases) assert.equal(notebookQuestion(checks), want, name);
+});
+
+test('the answers sent with a save: Yes only to the question asked for that value', () => {
+  const asked = check('Maize', { cp: true }, { cp: [change('Lys', '%', 1, 1.1)] });
+  const cases = [
+    [asked, true, { yesDM: false, yesEE: false, yesCP: true }],
+    [asked, false, { yesDM: false, yesEE: false, yesCP: false }],
+    [check('Maize', { cp: true }), true, { yesDM: false, yesEE: false, yesCP: false }],
+    [check('Maize', {}), true, { yesDM: false, yesEE: false, yesCP: false }],
+    [undefined, true, { yesDM: false, yesEE: false, yesCP: false }],
+  ];
+  for (const [c, yes, want] of cases) assert.deepEqual(notebookAnswers(c, yes), want, JSON.stringify([c, yes]));
 });
 
 test('a block from a spreadsheet program: rows by line, cells by tab', () => {

@@ -16,7 +16,7 @@ function fresh() {
       { code: 12, name: 'Av. P', unit: '%', value: 0, min: 0.48, max: null, relation: 'Ca : Av. P = 2', actual: 0 },
     ],
     totalIR: 0, totalWeight: 0,
-    costing: { material: 0, foh: 294, market: 4250, perKg: 5.88, perBatch: 11760 },
+    costing: { material: 0, foh: 294, overheads: 294, total: 294, discount: 0, outputGST: 0, market: 4250, perKg: 5.88, perBatch: 11760 },
     solved: false, formulated: false, seconds: 0, status: 'Select Formulate to find the least-cost ration.',
     // The program reckons the quality factors whether or not the ration is solved.
     quality: [{ name: 'Pellet Quality Factor', value: 0, status: 'Poor' }],
@@ -36,7 +36,7 @@ function formulated() {
   v.nuts = [{ code: 6, name: 'CP', unit: '%', value: 19.38649, min: 22, max: null, minHit: true }];
   v.totalIR = 100;
   v.totalWeight = 2000;
-  v.costing = { material: 3846.0712, foh: 294, market: 4250, perKg: 76.92142, perBatch: 153842.848, savings: 109.9288 };
+  v.costing = { material: 3846.0712, foh: 294, overheads: 294, total: 4140.0712, discount: 0, outputGST: 0, market: 4250, perKg: 76.92142, perBatch: 153842.848, savings: 109.9288 };
   v.solved = true;
   v.formulated = true;
   v.status = 'Formulation completed.';
@@ -132,7 +132,7 @@ test('numbers in cells and cards have their fixed decimals, limits their shortes
     ['nutrient value to 3 decimals', rows(p.html.nuts)[0][3].html, '19.386'],
     ['material cost with thousands', kv(p.html.costing, 'Material cost / bag'), 'Rs 3,846.07'],
     ['total = material + overheads', kv(p.html.costing, 'Total cost / bag'), 'Rs 4,140.07'],
-    ['per batch', kv(p.html.costing, 'Per batch'), 'Rs 153,842.85'],
+    ['material per batch', kv(p.html.costing, 'Material / batch'), 'Rs 153,842.85'],
     ['savings', kv(p.html.costing, 'Savings / bag'), 'Rs 109.93'],
     ['cheaper than the previous ration', kv(p.html.costing, 'Cheaper by'), 'Rs 53.93'],
   ];
@@ -151,8 +151,8 @@ test('numbers in cells and cards have their fixed decimals, limits their shortes
   v.prev.diff = -53.9288;
   delete v.costing.perKg;
   const q = formulationParts(v, false);
-  assert.equal(kv(q.html.costing, 'Per kg'), '—', 'a missing figure is a dash');
-  assert.match(q.html.costing, /<div class="kv bad"><span class="k">Savings \/ bag<\/span><span class="v">Rs -12.50<\/span>/);
+  assert.equal(kv(q.html.costing, 'Material / kg'), '—', 'a missing figure is a dash');
+  assert.match(q.html.costing, /<div class="kv bad"[^>]*><span class="k">Savings \/ bag<\/span><span class="v">Rs -12.50<\/span>/);
   assert.equal(kv(q.html.costing, 'Dearer by'), 'Rs 53.93', 'a dearer ration shows the difference without its sign');
 });
 

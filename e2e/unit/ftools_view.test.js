@@ -29,7 +29,8 @@ function costing() {
     sales: [line('1', 'Market Rate', 3500, null), line('2', 'Discount / Comission', null, null), line('3', 'Net Selling Price', 3500, null), line('4', 'Total Cost', 4721.6866, 1.349053)],
     margin: line('', 'Net Margin / Bag', -1221.6866, -0.349053),
     quality: [{ name: 'Pellet Quality Factor', value: 4.6, status: 'Marg' }],
-    compare: [{ list: 'Nov <Market>', cost: 3400.123, saving: -194.5 }, { list: 'Dec', cost: 3100, saving: 106 }],
+    compare: [{ list: 'Nov <Market>', cost: 3400.123, saving: -194.5 }, { list: 'Dec', cost: 3100, saving: 106 },
+      { list: 'Quote', cost: null, saving: null, missing: ['Soybean Meal <48>', 'Soya Oil'] }],
   };
 }
 
@@ -46,6 +47,13 @@ test('costing: amounts with thousands, shares as percentages, a missing amount a
   assert.match(html, /<div class="margin-tile bad"><span>Net Margin \/ Bag<\/span><b>Rs -1,221.69<\/b><small>-34.91 %<\/small><\/div>/);
   assert.deepEqual(rowOf(html, 'Nov &lt;Market&gt;'), ['Nov &lt;Market&gt;', '3,400.12', '-194.50']);
   assert.match(html, /<td class="num neg">-194.50<\/td>/);
+  // A list without some prices names them and shows no cost and no saving.
+  assert.deepEqual(rowOf(html, 'Quote'), ['Quote', 'No price for Soybean Meal &lt;48&gt;, Soya Oil']);
+  assert.doesNotMatch(html, /class="num (pos|neg)">0.00</);
+  // The savings after output GST show only when there is an output GST.
+  assert.doesNotMatch(html, /AFTER OUTPUT GST/);
+  const gst = costingHtml({ ...costing(), outputGST: line('', 'Output GST', 435.9, 0.1245), savings: line('', 'Savings / Bag after Output GST', -1657.59, -0.4736) });
+  assert.deepEqual(rowOf(gst, 'Savings / Bag after Output GST'), ['', 'Savings / Bag after Output GST', '-1,657.59', '-47.36 %']);
   assert.match(html, /Pellet Quality Factor<\/span><span class="v">4.60<\/span><span class="pill mid">Marg/);
 
   const bare = costingHtml({ ...costing(), compare: [], quality: [] });

@@ -1,29 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { fmt, fmtGeneral, fmtLimit, fmtPrint, parseTyped, roundHalfAway, shortenMiddle } from '../../ui/js/numbers.js';
-
-test('typed numbers: comma as the decimal point, blank is no value, non-numbers refused', () => {
-  const cases = [
-    ['1,5', true, 1.5],
-    ['  2.25 ', true, 2.25],
-    ['', true, null],
-    ['   ', true, null],
-    ['-3', true, -3],
-    ['.5', true, 0.5],
-    ['1e3', true, 1000],
-    ['1,000', true, 1],        // a comma is always the decimal point
-    ['1,2,3', false, null],
-    ['abc', false, null],
-    ['12kg', false, null],
-    ['NaN', false, null],
-    ['Infinity', false, null],
-    ['1e999', false, null],
-    ['0x10', false, null],
-  ];
-  for (const [text, ok, value] of cases) {
-    assert.deepEqual(parseTyped(text), { ok, value }, JSON.stringify(text));
-  }
-});
+import { fmt, fmtGeneral, fmtLimit, fmtPrint, roundHalfAway, shortenMiddle } from '../../ui/js/numbers.js';
 
 test('fixed decimals round halves away from zero on the decimal form', () => {
   const cases = [

@@ -119,7 +119,7 @@ function printData() {
       { code: 12, name: 'Ca', value: 0.96, min: 0.9, max: 1.1, relation: 'Ca : Av. P = 2', actual: 2.0004 },
     ],
     totalIR: 100, totalWeight: 2000,
-    tiles: { material: 3461.1866, foh: 294, market: 3500, savings: -255.1866 },
+    tiles: { material: 3461.1866, foh: 294, market: 3500, savings: -255.1866, total: 3705.1866 },
     quality: [{ name: 'Pellet Quality Factor', value: 4.61, status: 'Marg' }],
     costTable: [
       { label: '  Material Cost', kind: 'head', amount: 3461.1866, pct: 0.98891 },
@@ -167,6 +167,7 @@ test('the Costing sheet: rates and costs, the cost summary and, when ticked, the
   assert.deepEqual(rowOf(page, 'TOTAL'), ['TOTAL', '2,000.00', '3,461.19']);
   assert.deepEqual(rowOf(page, 'Material cost per batch'), ['Material cost per batch', '138,447.46']);
   assert.deepEqual(rowOf(page, 'Savings per bag'), ['Savings per bag', '(255.19)']);
+  assert.deepEqual(rowOf(page, 'Total cost per bag (material + overheads)'), ['Total cost per bag (material + overheads)', '3,705.19']);
   assert.deepEqual(rowOf(page, 'Material Cost'), ['Material Cost', '3,461.19', '98.89 %']);
   assert.deepEqual(rowOf(page, 'Factory Overhead (FOH)'), ['Factory Overhead (FOH)'], 'a section line has no figures');
   // An item without an amount prints blank, not 0.00, and has no share.

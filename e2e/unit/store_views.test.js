@@ -44,17 +44,48 @@ test('comparison: only the shown places get columns, on screen and in print', ()
   assert.equal(page.cols.length, 3 + 2 * 3);
   const t = texts(page);
   assert.deepEqual(t[4], ['1', 'Maize', '40.00', '60.000', '600.00', '1,200.00', '70.000', '700.00', '1,400.00']);
-  assert.ok(t.some((r) => r[0] === 'Margin' && r[1] === '200.00'));
+  assert.ok(t.some((r) => r[0] === 'Savings (after discount & output GST)' && r[1] === '200.00'));
   assert.ok(t.some((r) => r[0] === 'CP' && r[3] === '18.000'));
 });
 
-test('stock print: rows as given, a note when nothing is consumed', () => {
-  const head = { plant: 'Mill', demandHead: 'FOR 30 DAYS', date: '15-Mar-2025 10:00 AM' };
+test('comparison: the total cost per bag, and notes on re-pricing and missing prices', () => {
+  const v = {
+    rations: [place('Starter', true, { overheads: 250, total: 1250, repriced: true, savedList: 'Oct <List>' }),
+      place('Grower', true, { overheads: 250, total: null, margin: null, missing: ['Soya <Oil>'] }), place('Empty', false)],
+    ings: [], nuts: [], profile: 'P', priceList: 'Nov', batch: 1000, bag: 50, currency: 'Rs',
+  };
+  const html = compareHtml(v, []);
+  assert.match(html, /<b>Total cost per bag<\/b><\/td><td><\/td><td colspan="3" class="num"><b>1,250.00<\/b><\/td><td colspan="3" class="num"><b><\/b>/);
+  assert.ok(html.includes('Ration 1 is re-priced at today&#39;s list Nov; it was saved with Oct &lt;List&gt;.'), 'the note of re-pricing, escaped');
+  assert.ok(html.includes('Ration 2: Nov has no price for Soya &lt;Oil&gt;; no total cost and no savings are shown.'));
+  const t = texts(compPrintPages(v, '2025-03-15')[0]);
+  assert.ok(t.some((r) => r[0] === 'Total cost' && r[1] === '1,250.00' && r[2] === ''));
+  assert.ok(t.some((r) => r[0].startsWith('Ration 2: Nov has no price for Soya <Oil>')));
+});
+
+test('stock print: the plan it rests on with what it leaves out, then the rows, a note when nothing is consumed', () => {
+  const slot = (n, name, share, file) => ({ slot: n, label: `${name}  C-${n}`, name, code: `C-${n}`, share, file,
+    date: '', source: file ? 'Formulation Store' : '', current: !!file, batches: share / 5 });
+  const head = {
+    plant: 'Mill', demandHead: 'FOR 30 DAYS', date: '15-Mar-2025 10:00 AM', batch: 2000, bag: 50, production: 1000,
+    totalBatches: 25, coverage: 65,
+    slots: [slot(1, 'Starter', 20, 'Starter»»15-03-2025 10-00-00 AM»P1R1.xlsx'), slot(2, 'Grower', 45, 'Grower»»x»P1R2.xlsx'),
+      slot(3, 'Finisher', 35, '')],
+    warning: 'The projection covers only 65 % of the production: Finisher (35 %) has no current ration.',
+  };
   const [page] = stockPrintPages({ ...head, rows: [{ code: 1, name: 'Maize', daily: 6000, stock: 1250, days: 0.2, demand: 178750, need: 180000 }] });
   const t = texts(page);
   assert.equal(t[1][1], 'FOR 30 DAYS');
-  assert.deepEqual(t[3], ['1', 'Maize', '6,000', '1,250', '0.2', '178,750', '180,000']);
-  assert.match(texts(stockPrintPages({ ...head, rows: [] })[0])[3][0], /No ingredient/);
+  assert.match(t[2][1], /Batch 2,000 Kg · Bag 50 Kg · Production 1,000 bags a day · 25.00 batches a day/);
+  assert.deepEqual(t[4], ['1', 'Starter  C-1', '20.00', 'Starter»»15-03-2025 10-00-00 AM»P1R1', '4.00']);
+  assert.deepEqual(t[6], ['3', 'Finisher  C-3', '35.00', 'No current ration', '7.00']);
+  assert.deepEqual(t.slice(7, 10).map((r) => r[0]),
+    ['Covers 65 % of the production', 'The projection covers only 65 % of the production:', 'Finisher (35 %) has no current ration.']);
+  const first = t.findIndex((r) => r[0] === 'Code');
+  assert.deepEqual(t[first + 1], ['1', 'Maize', '6,000', '1,250', '0.2', '178,750', '180,000']);
+  const empty = texts(stockPrintPages({ ...head, coverage: 100, warning: undefined, rows: [] })[0]);
+  assert.ok(!empty.some((r) => /covers only/.test(r[0])), 'no warning for a plan that covers the production');
+  assert.match(empty.at(-1)[0], /No ingredient/);
 });
 
 test('current formulations print: one column per model with its date, time and the kilograms per batch', () => {

@@ -101,4 +101,11 @@ void SortRows(const model::Data& d, Work& w, std::string_view order) {
   }
 }
 
+MixTotal TotalOf(const Work& w) {
+  MixTotal t{.IR = irTotal(w), .Whole = Formulated(w)};
+  const double batch = w.Batch.value_or(0);
+  for (const Ing& g : w.Ings) t.Weight += batch * g.IR.value_or(0) / 100;
+  return t;
+}
+
 }  // namespace zarn::formula

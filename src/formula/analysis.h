@@ -50,6 +50,17 @@ void SortByIR(Work& w);
 // largest first (absent counting 0).
 void SortRows(const model::Data& d, Work& w, std::string_view order);
 
+// The totals of an analysed mix, the one source of its screen, its print and
+// its saved workbook.
+struct MixTotal {
+  double IR = 0;       // the inclusion rates added up, absent counting 0
+  double Weight = 0;   // kg in a batch: batch weight x IR / 100 added up
+  bool Whole = false;  // the rates make a whole batch, as Formulated has it
+};
+
+// The totals of the work's mix; a work without a batch weight weighs 0 kg.
+MixTotal TotalOf(const Work& w);
+
 }  // namespace zarn::formula
 
 #endif  // ZARN_FORMULA_ANALYSIS_H_

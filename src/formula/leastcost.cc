@@ -9,6 +9,7 @@
 #include "lp/ranging.h"
 #include "model/prices.h"
 #include "model/text.h"
+#include "model/typed.h"
 
 namespace zarn::formula {
 
@@ -175,18 +176,7 @@ bool Stale(const model::Data& d, const Work& w) {
   return w.Solved && !w.Ings.empty() && InputsKey(d, w) != w.SolvedKey;
 }
 
-std::string LimitText(double v) {
-  char buf[64];
-  if (!std::isfinite(v) || std::abs(v) >= 1e15) {
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-  }
-  std::snprintf(buf, sizeof buf, "%.4f", v);
-  std::string s = buf;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
-}
+std::string LimitText(double v) { return model::PlainNumber(v); }
 
 std::vector<Conflict> Conflicts(const model::Data& d, const Work& w) {
   std::vector<Conflict> out;

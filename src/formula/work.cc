@@ -141,7 +141,7 @@ Result<Work> New(const model::Data& d, std::int64_t slot) {
 
 void refreshSaved(const model::Data& d, Work& w) {
   for (Ing& g : w.Ings) {
-    g.Rate = model::RatePerKg(d, g.Code);
+    if (!g.RateTyped) g.Rate = model::RatePerKg(d, g.Code);
     g.Name.clear();
   }
   for (Nut& n : w.Nuts) {
@@ -150,7 +150,7 @@ void refreshSaved(const model::Data& d, Work& w) {
   }
   w.PriceList = model::ListName(d);
   const model::Model* m = model::ModelOf(d, d.CurrentPlant, w.Model);
-  w.Market = m == nullptr ? std::nullopt : m->Rate;
+  if (!w.MarketTyped) w.Market = m == nullptr ? std::nullopt : m->Rate;
   w.Profile = ProfileName(d);
   w.Loaded = false;
 }

@@ -34,6 +34,9 @@ struct Ing {
   Number Rate{};  // per kg, GST excluded
   Number IR{};    // key "ir": the result, or the entered value in an analysis
   std::string Name{};  // as stored in a saved ration; empty otherwise
+  // The rate was typed after a saved ration was opened: bringing the ration
+  // up to date keeps it rather than the price list's.
+  bool RateTyped = false;
 
   friend bool operator==(const Ing&, const Ing&) = default;
 };
@@ -145,6 +148,7 @@ struct Work {
   Number Batch{};
   Number Bag{};
   Number Market{};  // market price per bag
+  bool MarketTyped = false;  // typed after a saved ration was opened (as Ing::RateTyped)
   std::vector<Ing> Ings{};
   std::vector<Nut> Nuts{};
   std::vector<model::Ratio> Ratios{};
@@ -173,8 +177,9 @@ std::string ProfileName(const model::Data& d);
 [[nodiscard]] Result<Work> New(const model::Data& d, std::int64_t slot);
 
 // Brings a loaded ration up to date with the current data: rates, price list,
-// market price and profile name from the data; saved names and values
-// cleared; Loaded false.
+// market price and profile name from the data (a rate or market price typed
+// since the ration was opened stays); saved names and values cleared; Loaded
+// false.
 void refreshSaved(const model::Data& d, Work& w);
 
 // An independent copy without Prev and Sens.

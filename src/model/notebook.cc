@@ -1,5 +1,6 @@
 #include "model/notebook.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/categories.h"
@@ -101,56 +102,111 @@ NotebookPrompts NotebookCheck(const Data& d, std::int64_t ing, std::int64_t nut,
   return p;
 }
 
-void NotebookSave(Data& d, std::int64_t ing, std::int64_t nut, Number value, bool yesDM, bool yesEE, bool yesCP) {
-  if (ing < 1 || nut < 4 || (value && !std::isfinite(*value))) return;
-  if (d.ActiveProfile < 1 || d.ActiveProfile > static_cast<std::int64_t>(d.Profiles.size())) return;
-  EnsureIngredient(d, ing);
-  EnsureNutrient(d, nut);
-  const std::size_t width = d.Nutrients.size();  // codes 4 ... highest
-  Matrix& values = d.Profiles[static_cast<std::size_t>(d.ActiveProfile - 1)].Values;
+namespace {
 
+// The answers to the three questions.
+struct Answers {
+  bool DM = false, EE = false, CP = false;
+};
+
+// The ingredient's row as a save stores it, by nutrient code (element 0 is
+// code 4), over codes 4 to the highest nutrient or nut, whichever is higher;
+// no value where the row holds none. Nutrients and ingredients past the ends
+// of their lists count as blank ones: no name, no category, no equation on.
+std::vector<Number> savedRow(const Data& d, std::int64_t ing, std::int64_t nut, Number value, Answers yes) {
+  const std::size_t listed = d.Nutrients.size();
+  const std::size_t width = std::max(listed, static_cast<std::size_t>(nut - 3));
+  // A stored 0 counts as no value.
   std::vector<Number> old(width);
-  if (auto row = values.find(ing); row != values.end()) {
+  if (auto row = ActiveValues(d).find(ing); row != ActiveValues(d).end()) {
     for (const auto& [code, v] : row->second) {
-      if (code >= 4 && static_cast<std::size_t>(code - 4) < width && v != 0) old[static_cast<std::size_t>(code - 4)] = v;
+      if (code >= 4 && static_cast<std::size_t>(code - 4) < width && v != 0)
+        old[static_cast<std::size_t>(code - 4)] = v;
     }
   }
   std::vector<Number> work = old;
   auto slot = [&work](std::int64_t code) -> Number& { return work[static_cast<std::size_t>(code - 4)]; };
   slot(nut) = value;
 
-  const Ingredient& ingredient = d.Ingredients[static_cast<std::size_t>(ing - 1)];
-  for (int i = 0; i < kEquations; ++i) {
-    if (!ingredient.Eq[static_cast<std::size_t>(i)]) continue;
-    std::int64_t target = codeNamed(d, kNotebookEquations[static_cast<std::size_t>(i)].Target);
-    if (target == 0) continue;
-    slot(target) = evalEquation(d, i, work);
+  if (ing <= static_cast<std::int64_t>(d.Ingredients.size())) {
+    const Ingredient& ingredient = d.Ingredients[static_cast<std::size_t>(ing - 1)];
+    for (int i = 0; i < kEquations; ++i) {
+      if (!ingredient.Eq[static_cast<std::size_t>(i)]) continue;
+      std::int64_t target = codeNamed(d, kNotebookEquations[static_cast<std::size_t>(i)].Target);
+      if (target == 0) continue;
+      slot(target) = evalEquation(d, i, work);
+    }
   }
 
   // The carry-overs come after the equations: derived values are scaled with
   // the others, not computed again.
-  if (nut == 4 && yesDM && old[0]) {
+  if (nut == 4 && yes.DM && old[0]) {
     const double c = (work[0].value_or(0) - *old[0]) / *old[0] * 100;
     for (std::size_t k = 1; k < width; ++k) work[k] = scaled(work[k], c);
   }
   const std::int64_t ee = codeNamed(d, "EE");
-  if (yesEE && d.Nutrients[static_cast<std::size_t>(nut - 4)].Name == "EE" && ee != 0 && at(old, ee)) {
+  const bool typedEE =
+      static_cast<std::size_t>(nut - 4) < listed && d.Nutrients[static_cast<std::size_t>(nut - 4)].Name == "EE";
+  if (yes.EE && typedEE && ee != 0 && at(old, ee)) {
     const double e0 = *at(old, ee), e1 = at(work, ee).value_or(0);
     const double f = work[1].value_or(0);
     const double me = f + (e1 - e0) / e0 * 100 * 0.25 * f / 100;
     work[1] = me == 0 ? Number() : Number(me);
   }
-  if (nut == 6 && yesCP && old[2]) {
+  if (nut == 6 && yes.CP && old[2]) {
     const double c = (work[2].value_or(0) - *old[2]) / *old[2] * 100;
-    for (std::size_t k = 3; k < width; ++k) {
+    for (std::size_t k = 3; k < listed; ++k) {
       if (ScalesWithCP(d, static_cast<std::int64_t>(k) + 4)) work[k] = scaled(work[k], c);
     }
   }
+  // What cannot be kept is never stored.
+  for (Number& v : work)
+    if (v && !std::isfinite(*v)) v.reset();
+  return work;
+}
 
-  Dict<double>& row = values[ing];
-  for (std::size_t k = 0; k < width; ++k) {
+// Whether the save can run at all: the codes are in range, the value is kept
+// and there is an active profile.
+bool saves(const Data& d, std::int64_t ing, std::int64_t nut, Number value) {
+  if (ing < 1 || nut < 4 || (value && !std::isfinite(*value))) return false;
+  return d.ActiveProfile >= 1 && d.ActiveProfile <= static_cast<std::int64_t>(d.Profiles.size());
+}
+
+// The values of the row that the answer Yes (given by yes) stores otherwise
+// than the answer No.
+std::vector<NotebookChange> changesOf(const Data& d, std::int64_t ing, std::int64_t nut, Number value, Answers yes) {
+  const std::vector<Number> no = savedRow(d, ing, nut, value, {});
+  const std::vector<Number> with = savedRow(d, ing, nut, value, yes);
+  std::vector<NotebookChange> out;
+  for (std::size_t k = 0; k < with.size(); ++k) {
     const auto code = static_cast<std::int64_t>(k) + 4;
-    if (work[k] && std::isfinite(*work[k])) {
+    if (with[k] != no[k]) out.push_back({code, oldValue(d, ing, code), with[k]});
+  }
+  return out;
+}
+
+}  // namespace
+
+NotebookChanges NotebookPreview(const Data& d, std::int64_t ing, std::int64_t nut, Number value,
+                                const NotebookPrompts& asked) {
+  NotebookChanges out;
+  if (!saves(d, ing, nut, value)) return out;
+  if (asked.DM) out.DM = changesOf(d, ing, nut, value, {.DM = true});
+  if (asked.EE) out.EE = changesOf(d, ing, nut, value, {.EE = true});
+  if (asked.CP) out.CP = changesOf(d, ing, nut, value, {.CP = true});
+  return out;
+}
+
+void NotebookSave(Data& d, std::int64_t ing, std::int64_t nut, Number value, bool yesDM, bool yesEE, bool yesCP) {
+  if (!saves(d, ing, nut, value)) return;
+  EnsureIngredient(d, ing);
+  EnsureNutrient(d, nut);
+  const std::vector<Number> work = savedRow(d, ing, nut, value, {yesDM, yesEE, yesCP});
+  Matrix& values = d.Profiles[static_cast<std::size_t>(d.ActiveProfile - 1)].Values;
+  Dict<double>& row = values[ing];
+  for (std::size_t k = 0; k < work.size(); ++k) {
+    const auto code = static_cast<std::int64_t>(k) + 4;
+    if (work[k]) {
       row.insert_or_assign(code, *work[k]);
     } else {
       row.erase(code);

@@ -31,6 +31,26 @@ extern const std::array<Equation, kEquations> kNotebookEquations;
 // changes (no value counts as 0). Changes nothing.
 NotebookPrompts NotebookCheck(const Data& d, std::int64_t ing, std::int64_t nut, Number value);
 
+// A value of the ingredient's row that an answer of Yes to a question
+// changes: the nutrient's code, its value in the active profile now and its
+// value after the save.
+struct NotebookChange {
+  std::int64_t Nut = 0;
+  Number Old{}, New{};
+
+  friend bool operator==(const NotebookChange&, const NotebookChange&) = default;
+};
+
+// For each question: the values of the row whose saved value differs between
+// the answers Yes and No, in code order; empty for a question that is not
+// asked or whose answer changes nothing. Computed by the save itself, so the
+// figures are the ones a save stores. Changes nothing.
+struct NotebookChanges {
+  std::vector<NotebookChange> DM{}, EE{}, CP{};
+};
+NotebookChanges NotebookPreview(const Data& d, std::int64_t ing, std::int64_t nut, Number value,
+                                const NotebookPrompts& asked);
+
 // Saves value (no value removes it) for nutrient nut (4 or more) of
 // ingredient ing (1 or more) in the active profile; the lists grow to both
 // codes. Then the switched-on equations of the ingredient are evaluated in

@@ -172,6 +172,61 @@ TEST(Notebook, CarryOvers) {
   EXPECT_TRUE(Repaired(d));
 }
 
+TEST(Notebook, PreviewShowsWhatTheSaveStores) {
+  // Nutrients 7 "EE", 8 "Lys" (changes with CP), 9 "Ca", 10 "NE" (its equation is on).
+  auto fixture = [] {
+    Data d = Notebook({"EE", "Lys", "Ca", "NE"});
+    d.Nutrients[4].Category = "Amino";
+    Ensure(d);
+    SetCategoryCP(d, "Amino", "", true);
+    d.Ingredients[0].Eq[5] = true;
+    Put(d, 4, 90);
+    Put(d, 5, 3000);
+    Put(d, 6, 20);
+    Put(d, 7, 4);
+    Put(d, 8, 1);
+    Put(d, 9, 0.5);
+    return d;
+  };
+  struct Case {
+    const char* name;
+    std::int64_t nut;
+    Number typed;
+    std::vector<std::int64_t> changed;  // the codes Yes changes, in order
+  };
+  const Case cases[] = {
+      // NE follows the new EE with either answer, so only ME is Yes's change.
+      {"EE 4 to 5", 7, 5, {5}},
+      {"DM 90 to 88", 4, 88, {5, 6, 7, 8, 9, 10}},
+      {"CP 20 to 22", 6, 22, {8}},
+      {"CP cleared", 6, std::nullopt, {8}},
+  };
+  for (const Case& c : cases) {
+    Data d = fixture();
+    const NotebookPrompts asked = NotebookCheck(d, 1, c.nut, c.typed);
+    const Data before = d;
+    const NotebookChanges preview = NotebookPreview(d, 1, c.nut, c.typed, asked);
+    EXPECT_TRUE(before == d) << c.name;
+    const std::vector<NotebookChange>& changes = asked.DM ? preview.DM : asked.EE ? preview.EE : preview.CP;
+    std::vector<std::int64_t> codes;
+    for (const NotebookChange& x : changes) codes.push_back(x.Nut);
+    EXPECT_EQ(codes, c.changed) << c.name;
+    NotebookSave(d, 1, c.nut, c.typed, asked.DM, asked.EE, asked.CP);
+    for (const NotebookChange& x : changes) {
+      EXPECT_EQ(x.Old, Value(before, x.Nut)) << c.name << " " << x.Nut;
+      EXPECT_EQ(x.New, Value(d, x.Nut)) << c.name << " " << x.Nut;
+    }
+  }
+  Data d = fixture();
+  EXPECT_EQ(NotebookPreview(d, 1, 7, 5, {.EE = true}).EE, (std::vector<NotebookChange>{{5, 3000, 3187.5}}));
+  // A CP change of an ingredient with no values that follow CP changes nothing more.
+  d.Profiles[0].Values[1].erase(8);
+  EXPECT_TRUE(NotebookPreview(d, 1, 6, 22, {.CP = true}).CP.empty());
+  // No question, no figures.
+  const NotebookChanges none = NotebookPreview(d, 1, 9, 0.7, {});
+  EXPECT_TRUE(none.DM.empty() && none.EE.empty() && none.CP.empty());
+}
+
 TEST(Notebook, StoredZerosGoAndOddInputsChangeNothing) {
   Data d = Notebook({"EE"});
   Put(d, 5, 0);

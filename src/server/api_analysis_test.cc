@@ -7,6 +7,7 @@
 
 #include "server/formulation_fixture.h"
 #include "store/analysis_doc.h"
+#include "xlsx/reader.h"
 
 namespace zarn::server {
 namespace {
@@ -116,7 +117,8 @@ TEST_F(AnalysisTest, EditsAreCheckedInOrder) {
       {"setup", 0, "bag", "25", false, ""},
       {"setup", 0, "market", "", false, ""},
       {"setup", 0, "market", "x", false, "Enter a numeric value, or leave this field blank."},
-      {"setup", 0, "name", "Layer <1>", false, ""},
+      {"setup", 0, "name", "Layer 1", false, ""},
+      {"setup", 0, "name", "Layer <1>", false, "Please Remove < in Formula Name"},
       {"setup", 0, "ir", "5", false, noCell},
       {"nut", 4, "ir", "5", false, noCell},
   };
@@ -302,14 +304,16 @@ TEST_F(AnalysisTest, SaveRefusals) {
       {"Layer", "a|b", "Please Remove | in Remarks Column"},
       {"a/b", "", "The analysis could not be saved.\nThe Formula Name and Remarks cannot contain \\ / or \"."},
       {"..\\x", "", "Please Remove DOT . in Formula Name"},
-      {std::string(300, 'x'), "",
-       "The analysis could not be saved.\nThe Formula Name and Remarks are too long for a file name; please shorten "
-       "them."},
+      {std::string(300, 'x'), "", "The Formula Name and Remarks are too long for a file name; please shorten them."},
   };
+  // Refused where they are typed, with the words of the save.
   for (const auto& c : names) {
-    edit("setup", 0, "name", c.name);
-    edit("setup", 0, "remarks", c.remarks);
-    EXPECT_EQ(refused("POST", "/api/analysis/save"), c.want) << c.name;
+    const json name = edit("setup", 0, "name", c.name);
+    const json remarks = edit("setup", 0, "remarks", c.remarks);
+    const json& refusal = name.value("ok", false) ? remarks : name;
+    EXPECT_EQ(refusal.value("ok", true), false) << c.name;
+    EXPECT_EQ(refusal.value("message", std::string()), c.want) << c.name;
+    EXPECT_EQ(app_->anal->Name.find_first_of(".|/"), std::string::npos) << c.name;
   }
   edit("setup", 0, "name", "Layer");
   edit("setup", 0, "remarks", "");
@@ -372,6 +376,78 @@ TEST_F(AnalysisTest, PrintData) {
   EXPECT_TRUE(row(p["ings"], 1)->at("cost").is_null());
   EXPECT_TRUE(row(p["ings"], 1)->at("weight").is_null());
   EXPECT_GT(p["costKg"].get<double>(), 0);
+}
+
+// The "Analysis" sheet of a saved file, as the workbook reader gives it.
+xlsx::Sheet savedSheet(const fs::path& path) {
+  auto wb = xlsx::Open(path.string());
+  EXPECT_TRUE(wb) << path;
+  if (!wb) return {};
+  auto sheet = xlsx::SheetNamed(*wb, "Analysis");
+  EXPECT_TRUE(sheet) << path;
+  xlsx::Sheet out = sheet ? **sheet : xlsx::Sheet{};
+  xlsx::Close(*wb);
+  return out;
+}
+
+// A mix that is not a whole batch is shown as such by the view, the print
+// data and the saved workbook alike: the plant's fixed premixes alone (0.81 %),
+// a mix short of 100 %, a whole one, and the edges of the whole.
+TEST_F(AnalysisTest, IncompleteMixEverywhere) {
+  struct Case {
+    std::string name;
+    std::optional<double> maize, soy;  // IR of ingredients 1 and 9 besides the fixed 0.81 %
+    double total;
+    bool whole;
+  } cases[] = {
+      {"Premixes", {}, {}, 0.81, false},   // the fixed values alone
+      {"Short", 60, 37.15, 97.96, false},  // 2 % short of the batch
+      {"Whole", 60, 39.19, 100, true},     // exactly 100 %
+      {"Above", 60, 39.34, 100.15, true},  // the top of the whole
+      {"Over", 60, 39.4, 100.21, false},   // past it
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    open();
+    edit("setup", 0, "name", c.name);
+    edit("setup", 0, "market", "4000");
+    if (c.maize) edit("ing", 1, "ir", std::to_string(*c.maize));
+    if (c.soy) edit("ing", 9, "ir", std::to_string(*c.soy));
+    app_->anal->Date = "01-02-2026-03-04-0" + std::to_string(n++) + " PM";
+    json v = ok("GET", "/api/analysis");
+    EXPECT_NEAR(total(v), c.total, 1e-9) << c.name;
+    EXPECT_NEAR(v["totalWeight"].get<double>(), 2000 * c.total / 100, 1e-9) << c.name;
+    EXPECT_EQ(v["complete"], c.whole) << c.name;
+    EXPECT_TRUE(v["costing"]["savings"].is_number()) << c.name;  // the figure stays; the screen decides
+    json p = ok("GET", "/api/analysis/print");
+    EXPECT_EQ(p["complete"], c.whole) << c.name;
+    EXPECT_EQ(p["totalIR"], v["totalIR"]) << c.name;
+
+    const std::string file = ok("POST", "/api/analysis/save")["file"];
+    const xlsx::Sheet sheet = savedSheet(store_ / fs::u8path(file));
+    auto at = [&sheet](std::string_view ref) { return xlsx::At(sheet, ref); };
+    EXPECT_NEAR(at("C38").Num, c.total, 1e-9) << c.name;
+    if (c.whole) {
+      EXPECT_EQ(xlsx::Text(at("B38")), "Total") << c.name;
+      EXPECT_EQ(at("I41").kind, xlsx::Kind::kNumber) << c.name;
+      EXPECT_EQ(at("H4").kind, xlsx::Kind::kNumber) << c.name;
+    } else {
+      EXPECT_EQ(xlsx::Text(at("B38")), "Total, incomplete mix") << c.name;
+      EXPECT_EQ(xlsx::Text(at("I41")), "Incomplete mix") << c.name;
+      EXPECT_EQ(xlsx::Text(at("H4")), "Incomplete mix") << c.name;
+    }
+  }
+
+  // Made whole and updated in place: the file loses its marks.
+  const std::string file =
+      "Short\xc2\xbb\xc2\xbb"
+      "01-02-2026-03-04-01 PM\xc2\xbbP1.xlsx";
+  ok("POST", "/api/analysis/open", {{"file", file}});
+  EXPECT_TRUE(edit("ing", 9, "ir", "39.19")["data"]["complete"].get<bool>());
+  ok("POST", "/api/analysis/update");
+  const xlsx::Sheet sheet = savedSheet(store_ / fs::u8path(file));
+  EXPECT_EQ(xlsx::Text(xlsx::At(sheet, "B38")), "Total");
+  EXPECT_EQ(xlsx::At(sheet, "I41").kind, xlsx::Kind::kNumber);
 }
 
 }  // namespace

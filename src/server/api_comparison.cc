@@ -2,6 +2,7 @@
 #include "server/api_comparison.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "model/plants.h"
 #include "model/prices.h"
 #include "model/text.h"
+#include "model/typed.h"
 #include "server/api_formulation.h"
 #include "server/api_session.h"
 #include "server/api_store.h"
@@ -107,6 +109,13 @@ struct RView {
   std::string Kind{}, Name{}, Remarks{}, Date{};
   Number Material{}, Foh{}, Price{}, Margin{};
   double TotalIR = 0, TotalWeight = 0, TotalCost = 0;
+  // The total cost per bag as the costing window makes it (material at
+  // today's prices plus the file's factory overheads and admin and selling),
+  // when the file keeps its costing table and today's list prices the mix.
+  Number Overheads{}, Total{};
+  std::vector<std::string> Missing{};  // ingredients in the mix without a price today
+  bool Repriced = false;               // today's prices differ from those the file was saved with
+  std::string SavedList{};             // the list the file was saved with
 };
 struct Cell {
   Number IR{}, Weight{}, Cost{};
@@ -181,6 +190,11 @@ void Fields(const RView& r, F&& f, Wire) {
   f("totalIR", r.TotalIR, kAlways);
   f("totalWeight", r.TotalWeight, kAlways);
   f("totalCost", r.TotalCost, kAlways);
+  f("overheads", r.Overheads, kAlways);
+  f("total", r.Total, kAlways);
+  f("missing", r.Missing, kAlways);
+  f("repriced", r.Repriced, kAlways);
+  f("savedList", r.SavedList, kAlways);
 }
 template <class F>
 void Fields(const Cell& r, F&& f, Wire) {
@@ -276,14 +290,20 @@ Result<Setup> apiCompLoad(App& app, const LoadRequest& r) {
     auto doc = store::ReadAnalysis(*path);
     if (!doc) return Unexpected(doc.error());
     next.Name = doc->Name, next.Remarks = doc->Remarks, next.Date = doc->Date, next.Price = doc->Market;
-    for (const store::AnIng& g : doc->Ings) next.Codes.push_back(g.Code), next.IR.push_back(g.IR);
+    next.SavedList = trimmed(doc->PriceList);
+    for (const store::AnIng& g : doc->Ings)
+      next.Codes.push_back(g.Code), next.IR.push_back(g.IR), next.Saved.push_back(g.Rate);
     for (const store::AnNut& n : doc->Nuts) nuts.push_back(n.Code);
     foh = doc->FOH;
   } else {
     auto doc = store::Read(*path);
     if (!doc) return Unexpected(doc.error());
     next.Name = doc->Name, next.Remarks = doc->Remarks, next.Date = doc->Date, next.Price = doc->Market;
-    for (const store::Ing& g : doc->Ings) next.Codes.push_back(g.Code), next.IR.push_back(g.IR);
+    next.SavedList = trimmed(doc->PriceList);
+    next.Cost = doc->Cost;
+    next.Costed = doc->Costed;
+    for (const store::Ing& g : doc->Ings)
+      next.Codes.push_back(g.Code), next.IR.push_back(g.IR), next.Saved.push_back(g.Rate);
     for (const store::Nut& n : doc->Nuts) nuts.push_back(n.Code);
     foh = doc->FOH;
     withGST = model::Trim(doc->K40) == "FOH+GST";
@@ -301,8 +321,16 @@ Result<Setup> apiCompLoad(App& app, const LoadRequest& r) {
 
 // ---- the view ----
 
+// Two rates are the same price when they agree to a relative 1e-9 (the file
+// keeps them as decimal text).
+bool samePrice(const Number& a, const Number& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return std::abs(*a - *b) <= 1e-9 * std::max({1.0, std::abs(*a), std::abs(*b)});
+}
+
 RView placeView(const model::Data& d, const CompRation& p, double batch, double bag, std::vector<Cell>& cells) {
-  RView v{.Kind = p.Kind, .Name = p.Name, .Remarks = p.Remarks, .Date = p.Date, .Price = p.Price};
+  RView v{
+      .Kind = p.Kind, .Name = p.Name, .Remarks = p.Remarks, .Date = p.Date, .Price = p.Price, .SavedList = p.SavedList};
   for (std::size_t i = 0; i < p.Codes.size(); ++i) {
     const std::int64_t code = p.Codes[i];
     const double ir = zero(p.IR[i]);
@@ -313,6 +341,8 @@ RView placeView(const model::Data& d, const CompRation& p, double batch, double 
       v.TotalWeight += w;
     }
     const Number rate = model::RatePerKg(d, code);
+    if (ir > 0 && !rate) v.Missing.push_back(ingName(d, code));
+    if (ir > 0 && i < p.Saved.size() && !samePrice(rate, p.Saved[i])) v.Repriced = true;
     if (rate && batch != 0 && bag != 0)
       if (const double cost = batch / 100 * *rate * ir / (batch / bag); cost != 0) {
         c.Cost = cost;
@@ -325,7 +355,13 @@ RView placeView(const model::Data& d, const CompRation& p, double batch, double 
   v.Shown = v.TotalIR != 0;
   if (v.TotalCost != 0) v.Material = v.TotalCost;
   if (v.Shown) v.Foh = compOutputGST(d, p, zero(p.Price)) + p.FOHBase;
-  if (v.Foh && v.Material) v.Margin = zero(v.Price) - *v.Foh - *v.Material;
+  // A missing price is not free: no margin and no total on a part of the mix.
+  if (v.Foh && v.Material && v.Missing.empty()) v.Margin = zero(v.Price) - *v.Foh - *v.Material;
+  if (v.Shown && p.Costed) {
+    const formula::CostTable t = formula::Costs(v.TotalCost, p.Cost, p.Price, {});
+    v.Overheads = t.Overheads;
+    if (v.Missing.empty()) v.Total = t.Total;
+  }
   return v;
 }
 
@@ -414,13 +450,16 @@ std::string printf1(std::string_view format, std::string_view a, std::string_vie
 
 Result<std::string> edit(App& app, const EditRequest& r) {
   model::Data& d = *app.d;
-  std::string text = trimmed(r.Value.Text);
-  std::erase(text, ',');
-  const std::optional<Number> v = typed(text);
+  const std::string text = trimmed(r.Value.Text);
+  auto read = model::ReadTyped(text);
+  if (!read && read.error().Fault == model::TypedFault::kCommas) return Unexpected(MsgError(read.error().Text));
+  const std::optional<Number> v = read ? std::optional<Number>(*read) : std::nullopt;
   const std::string n = std::to_string(r.N);
   if (r.Field == "batch" || r.Field == "bag") {
     const std::string label = r.Field == "batch" ? "Batch Weight" : "Bag Weight";
     if (!v || !*v || **v <= 0) return Unexpected(MsgError(printf1("Type a weight above zero (Kg) for %s.", label)));
+    if (auto out = model::OutOfRange(model::Range::kWeight, **v, label.substr(0, label.find(' '))))
+      return Unexpected(MsgError(*out));
     (r.Field == "batch" ? model::Own(d).CompBatch : model::Own(d).CompBag) = **v;
     if (Status s = save(app); !s) return Unexpected(s.error());
     return printf1("%s is now %s Kg.", label, text);
@@ -431,6 +470,8 @@ Result<std::string> edit(App& app, const EditRequest& r) {
   if (r.Field == "price") {
     if (!v || (*v && **v < 0))
       return Unexpected(MsgError(printf1("Type the price of Ration %d as a number (or leave it empty).", n)));
+    if (*v)
+      if (auto out = model::OutOfRange(model::Range::kRate, **v)) return Unexpected(MsgError(*out));
     p->Price = *v;
     return *v ? printf1("Price of Ration %d is now %s.", n, text) : printf1("Price of Ration %d cleared.", n);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "model/plants.h"
@@ -10,6 +11,8 @@
 #include "server/formulation_fixture.h"
 #include "store/analysis_doc.h"
 #include "store/ration_doc.h"
+#include "store/sheet_cells.h"
+#include "xlsx/reader.h"
 
 namespace zarn::server {
 namespace {
@@ -152,7 +155,7 @@ TEST_F(ComparisonTest, TypedValues) {
     std::string value, want;  // the status, or the refusal
     bool ok;
   } cases[] = {
-      {"price", 1, 0, "1,250", "Price of Ration 1 is now 1250.", true},
+      {"price", 1, 0, "1250", "Price of Ration 1 is now 1250.", true},
       {"price", 1, 0, " ", "Price of Ration 1 cleared.", true},
       {"price", 1, 0, "-1", "Type the price of Ration 1 as a number (or leave it empty).", false},
       {"price", 1, 0, "cheap", "Type the price of Ration 1 as a number (or leave it empty).", false},
@@ -163,7 +166,7 @@ TEST_F(ComparisonTest, TypedValues) {
       {"ir", 1, -1, "5", "This ingredient is not in Ration 1.", false},
       {"ir", 1, 0, "100.5", "Type an IR % from 0 to 100 (or leave it empty).", false},
       {"ir", 0, 0, "5", "Unknown ration", false},
-      {"batch", 0, 0, "2,000", "Batch Weight is now 2000 Kg.", true},
+      {"batch", 0, 0, "2000", "Batch Weight is now 2000 Kg.", true},
       {"bag", 0, 0, "0", "Type a weight above zero (Kg) for Bag Weight.", false},
       {"bag", 0, 0, "", "Type a weight above zero (Kg) for Bag Weight.", false},
       {"bag", 0, 0, "25", "Bag Weight is now 25 Kg.", true},
@@ -203,6 +206,86 @@ TEST_F(ComparisonTest, OutputGSTIsThePlacesOwnNotTheOpenFormulations) {
   r.Slot = 0;  // an analysis: no model, no freight
   model::Own(*app_->d).GST = model::GSTSettings{.OutputPct = 10};
   EXPECT_NEAR(compOutputGST(*app_->d, r, 1100), 100, 1e-9);
+}
+
+// One ration, one total cost per bag: the dashboard, the costing window, the
+// print, Formula Models (with the ration's material cost) and the comparison
+// of the saved ration at today's list agree; so do the slot numbers of the
+// costing window and the model's captions. The model has a discount of 50,
+// which comes off the selling price and is no part of the total.
+TEST_F(ComparisonTest, OneTotalCostPerBagOnEveryScreen) {
+  model::Model& m = *model::ModelOf(*app_->d, 1, 1);
+  m.Cost[21] = 50;
+  open(1);
+  const json view = ok("POST", "/api/formulation/formulate")["view"];
+  ASSERT_TRUE(view["formulated"].get<bool>());
+  const double material = view["costing"]["material"];
+  double factory = 0, admin = 0;
+  for (std::size_t k = 0; k < 11; ++k) factory += m.Cost[k].value_or(0);
+  for (std::size_t k = 11; k < 21; ++k) admin += m.Cost[k].value_or(0);
+  const double total = material + factory + admin;
+
+  const json costing = ok("GET", "/api/formulation/tool?name=costing");
+  const json print = ok("GET", "/api/formulation/print");
+  const json models = ok("GET", "/api/models");
+  const json cost = ok("GET", "/api/models/cost?slot=1");
+  const std::string file = ok("POST", "/api/formulation/save", {{"stay", true}})["file"];
+  auto sheet = store::cells::namedSheet((store_ / fs::u8path(file)).string(), "Formula");
+  ASSERT_TRUE(sheet.has_value());
+  load(1, file);
+  const json compared = ok("GET", "/api/comparison/view")["rations"][0];
+  EXPECT_FALSE(compared["repriced"].get<bool>()) << "saved at today's prices";
+  EXPECT_EQ(compared["savedList"], view["context"]["priceList"]);
+
+  struct Case {
+    const char* where;
+    double got, want;
+  } cases[] = {
+      {"dashboard total", view["costing"]["total"], total},
+      {"dashboard overheads", view["costing"]["overheads"], factory + admin},
+      {"dashboard discount", view["costing"]["discount"], 50},
+      {"costing window total", costing["totalCost"]["amount"], total},
+      {"costing window admin & selling", costing["adminTotal"]["amount"], admin},
+      {"costing window discount", costing["sales"][1]["amount"], 50},
+      {"print total", print["tiles"]["total"], total},
+      {"print table total", print["costTable"][27]["amount"], total},
+      {"formula models: material + per bag", material + cost["perBag"].get<double>(), total},
+      {"formula models admin & selling", cost["admin"], admin},
+      {"formula models discount", cost["discount"], 50},
+      {"saved ration's costing table", xlsx::At(*sheet, "V34").Num, total},
+      {"comparison total", compared["total"], total},
+      {"comparison overheads", compared["overheads"], factory + admin},
+      // The savings take the discount and the output GST off the margin.
+      {"dashboard savings", view["costing"]["savings"], costing["savings"]["amount"]},
+      {"comparison savings", compared["margin"], view["costing"]["savings"]},
+      {"margin less output GST",
+       costing["margin"]["amount"].get<double>() - costing["outputGST"]["amount"].get<double>(),
+       view["costing"]["savings"]},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(c.got, c.want, 1e-6) << c.where;
+  EXPECT_GT(costing["outputGST"]["amount"].get<double>(), 0) << "the fixture's output GST of 10 %";
+
+  // The numbers of the cost slots are the captions' numbers.
+  const auto number = [&](int place) { return models["captions"][place].get<std::string>().substr(0, 4); };
+  EXPECT_EQ(costing["foh"][0]["no"], number(0));
+  EXPECT_EQ(costing["foh"][10]["no"], number(10));
+  EXPECT_EQ(costing["admin"][0]["no"], number(11));
+  EXPECT_EQ(costing["sales"][1]["no"], number(21));
+
+  // Today's list prices one of the ration's ingredients anew: the comparison
+  // says so and costs it at today's price; a price gone leaves no total.
+  const std::int64_t code = view["ings"][0]["code"];
+  model::PriceList& list =
+      *std::ranges::find_if(model::PlantInUse(*app_->d).PriceLists, [](const model::PriceList& l) { return l.InUse; });
+  list.Prices[code] *= 2;
+  json r = ok("GET", "/api/comparison/view")["rations"][0];
+  EXPECT_TRUE(r["repriced"].get<bool>());
+  EXPECT_GT(r["total"].get<double>(), total);
+  list.Prices.erase(code);
+  r = ok("GET", "/api/comparison/view")["rations"][0];
+  EXPECT_EQ(r["missing"], json::array({ingName(*app_->d, code)}));
+  EXPECT_TRUE(r["total"].is_null());
+  EXPECT_TRUE(r["margin"].is_null());
 }
 
 TEST_F(ComparisonTest, NutrientChoice) {

@@ -17,6 +17,7 @@
 #include "model/prices.h"
 #include "model/repair.h"
 #include "model/text.h"
+#include "model/typed.h"
 #include "server/api_formulation.h"
 #include "server/api_session.h"
 #include "server/persist.h"
@@ -233,6 +234,7 @@ struct OverviewView {
   std::vector<EquationView> Equations{};
   std::vector<std::string> IngCats{};
   std::vector<CategoryView> NutCats{};
+  Json Values = Json::object();
 };
 struct CodeView {
   std::int64_t Code = 0;
@@ -240,9 +242,20 @@ struct CodeView {
 struct PromptsView {
   bool DM = false, EE = false, CP = false;
 };
+// A value that the answer Yes to a question changes, with the figures the
+// save stores.
+struct ChangeView {
+  std::int64_t Code = 0;
+  std::string Name{}, Unit{};
+  Number Old{}, New{};
+};
+struct ChangesView {
+  std::vector<ChangeView> DM{}, EE{}, CP{};
+};
 struct CheckView {
   PromptsView Prompts{};
   std::string Ingredient{};
+  ChangesView Changes{};
 };
 struct PrintVal {
   std::int64_t Code = 0;
@@ -312,6 +325,7 @@ void Fields(const OverviewView& r, F&& f, Wire) {
   f("equations", r.Equations, kAlways);
   f("ingCats", r.IngCats, kAlways);
   f("nutCats", r.NutCats, kAlways);
+  f("values", r.Values, kAlways);
 }
 template <class F>
 void Fields(const CodeView& r, F&& f, Wire) {
@@ -324,9 +338,24 @@ void Fields(const PromptsView& r, F&& f, Wire) {
   f("cp", r.CP, kAlways);
 }
 template <class F>
+void Fields(const ChangeView& r, F&& f, Wire) {
+  f("code", r.Code, kAlways);
+  f("name", r.Name, kAlways);
+  f("unit", r.Unit, kAlways);
+  f("old", r.Old, kAlways);
+  f("new", r.New, kAlways);
+}
+template <class F>
+void Fields(const ChangesView& r, F&& f, Wire) {
+  f("dm", r.DM, kAlways);
+  f("ee", r.EE, kAlways);
+  f("cp", r.CP, kAlways);
+}
+template <class F>
 void Fields(const CheckView& r, F&& f, Wire) {
   f("prompts", r.Prompts, kAlways);
   f("ingredient", r.Ingredient, kAlways);
+  f("changes", r.Changes, kAlways);
 }
 template <class F>
 void Fields(const PrintVal& r, F&& f, Wire) {
@@ -424,6 +453,15 @@ Json valuesOf(const model::Data& d, std::int64_t ing) {
   return out;
 }
 
+std::vector<ChangeView> changeViews(const model::Data& d, const std::vector<model::NotebookChange>& changes) {
+  std::vector<ChangeView> out;
+  for (const model::NotebookChange& c : changes) {
+    const model::Nutrient* n = model::NamedNutrient(d, c.Nut);
+    out.push_back({c.Nut, n ? trimmed(n->Name) : std::string(), n ? trimmed(n->Unit) : std::string(), c.Old, c.New});
+  }
+  return out;
+}
+
 // Saves the data after a change and answers out, or the save's error.
 template <class V>
 Result<V> saved(App& app, V out) {
@@ -452,6 +490,8 @@ Result<OverviewView> overview(App& app) {
   }
   for (std::string_view c : kIngredientCategories) out.IngCats.emplace_back(c);
   out.NutCats = categories(d);
+  // The grid of values opens with this one answer rather than a request per row.
+  for (std::int64_t code : model::NamedIngredientOrder(d)) out.Values[std::to_string(code)] = valuesOf(d, code);
   return out;
 }
 
@@ -543,11 +583,20 @@ Result<Json> notebook(App& app, const NotebookRequest& r) {
   model::Data& d = *app.d;
   if (!ingredientCode(d, r.Ing) || !model::NamedIngredient(d, r.Ing)) return Unexpected(MsgError(kSelectIngredient));
   if (!nutrientCode(d, r.Nut)) return Unexpected(MsgError(kSelectNutrient));
-  auto value = parseValue(r.Value.Text);
-  if (!value) return Unexpected(MsgError(kNotNumber));
+  auto value = typedNumber(r.Value, kNotNumber);
+  if (!value) return Unexpected(value.error());
+  if (*value) {
+    const model::Nutrient* n = model::NamedNutrient(d, r.Nut);
+    const std::string unit = n ? n->Unit : std::string();
+    if (auto out = model::OutOfRange(model::NutrientRange(unit), **value, n ? trimmed(n->Name) : std::string()))
+      return Unexpected(MsgError(*out));
+  }
   if (r.Step == "check") {
     const model::NotebookPrompts p = model::NotebookCheck(d, r.Ing, r.Nut, *value);
-    return ToJson(CheckView{{p.DM, p.EE, p.CP}, model::NamedIngredient(d, r.Ing)->Name});
+    const model::NotebookChanges c = model::NotebookPreview(d, r.Ing, r.Nut, *value, p);
+    return ToJson(CheckView{{p.DM, p.EE, p.CP},
+                            model::NamedIngredient(d, r.Ing)->Name,
+                            {changeViews(d, c.DM), changeViews(d, c.EE), changeViews(d, c.CP)}});
   }
   model::NotebookSave(d, r.Ing, r.Nut, *value, r.YesDM, r.YesEE, r.YesCP);
   return saved(app, valuesOf(d, r.Ing));
@@ -556,8 +605,10 @@ Result<Json> notebook(App& app, const NotebookRequest& r) {
 Result<Json> pellet(App& app, const PelletRequest& r) {
   model::Data& d = *app.d;
   if (!ingredientCode(d, r.Code)) return Unexpected(MsgError(kSelectIngredient));
-  auto value = parseValue(r.Value.Text);
-  if (!value) return Unexpected(MsgError(kNotNumber));
+  auto value = typedNumber(r.Value, kNotNumber);
+  if (!value) return Unexpected(value.error());
+  if (*value)
+    if (auto out = model::OutOfRange(model::Range::kValue, **value)) return Unexpected(MsgError(*out));
   model::Ingredient& g = ingredient(d, r.Code);
   switch (r.Field) {
     case PelletField::kPQF:
@@ -572,7 +623,8 @@ Result<Json> pellet(App& app, const PelletRequest& r) {
     default:
       break;
   }
-  return saved(app, Json(nullptr));
+  // The factor as stored, so that the box shows what the program read.
+  return saved(app, Json(*value ? Json(**value) : Json(nullptr)));
 }
 
 Status categoryAction(model::Data& d, const CategoryRequest& r) {
@@ -646,8 +698,6 @@ Result<Json> print(App& app, const PrintQuery& q) {
 }
 
 }  // namespace
-
-std::optional<model::Number> parseValue(std::string_view text) { return typed(text); }
 
 std::vector<Route> DbRoutes() {
   return {

@@ -20,11 +20,6 @@ namespace zarn::server {
 // /api/db/pellet, /api/db/categories.
 std::vector<Route> DbRoutes();
 
-// A number typed into the database screen: trimmed, commas read as decimal
-// points; blank gives no value. Nothing for a text that does not read as a
-// number or reads as one that is not finite (NaN, 1e400).
-std::optional<model::Number> parseValue(std::string_view text);
-
 }  // namespace zarn::server
 
 #endif  // ZARN_SERVER_API_DB_H_

@@ -132,6 +132,13 @@ TEST_F(DbTest, Overview) {
             json({{"name", "Amino Acids"},
                   {"cp", true},
                   {"subs", {{{"name", "Total"}, {"cp", false}}, {{"name", "Digestible"}, {"cp", false}}}}}));
+
+  // The values of every named ingredient, as their own request gives them, so
+  // that the grid opens with this one answer.
+  ASSERT_EQ(v["values"].size(), 47u);
+  EXPECT_EQ(v["values"]["1"], ok("GET", "/api/db/values?ing=1"));
+  EXPECT_EQ(v["values"]["47"], ok("GET", "/api/db/values?ing=47"));
+  EXPECT_FALSE(v["values"].contains("48")) << "the blank row";
 }
 
 TEST_F(DbTest, ValuesOfAnIngredient) {
@@ -387,19 +394,6 @@ TEST_F(DbTest, SortModes) {
   EXPECT_EQ(ok("GET", "/api/db")["nutSort"], "Codes");
 }
 
-TEST_F(DbTest, TypedNumbers) {
-  struct Case {
-    std::string text;
-    std::optional<model::Number> want;
-  } cases[] = {
-      {"12,5", model::Number{12.5}},  {" 3.25 ", model::Number{3.25}}, {"-2", model::Number{-2.0}},
-      {"1e3", model::Number{1000.0}}, {"", model::Number{}},           {"   ", model::Number{}},
-      {"abc", std::nullopt},          {"12abc", std::nullopt},         {"1,2,3", std::nullopt},
-      {"1 000", std::nullopt},        {"1e400", std::nullopt},         {"-1e400", std::nullopt},
-      {"NaN", std::nullopt},          {"nan", std::nullopt},           {"inf", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(parseValue(c.text), c.want) << c.text;
-}
 
 TEST_F(DbTest, NotebookRefusals) {
   struct Case {
@@ -414,7 +408,14 @@ TEST_F(DbTest, NotebookRefusals) {
       {{{"ing", 1}, {"nut", 4}, {"value", "abc"}}, "Please enter a number"},
       {{{"ing", 1}, {"nut", 4}, {"value", "1e400"}}, "Please enter a number"},
       {{{"ing", 1}, {"nut", 4}, {"value", "NaN"}}, "Please enter a number"},
-      {{{"ing", 1}, {"nut", 4}, {"value", "8,6,3"}}, "Please enter a number"},
+      {{{"ing", 1}, {"nut", 4}, {"value", "8,6,3"}},
+       "\"8,6,3\" has more than one comma. Please type it with one point as the decimal mark and no thousands "
+       "separators."},
+      // Each kind of value has its range: a value in % lies within 0 to 100,
+      // any other within a million either way (balances may be negative).
+      {{{"ing", 1}, {"nut", 7}, {"value", "-5"}}, "EE must lie between 0 and 100."},
+      {{{"ing", 1}, {"nut", 7}, {"value", "100.5"}, {"step", "check"}}, "EE must lie between 0 and 100."},
+      {{{"ing", 1}, {"nut", 5}, {"value", "1e308"}}, "This value is outside the usual -1,000,000 to 1,000,000 range."},
       {{{"ing", 1}, {"nut", 4}, {"value", "abc"}, {"step", "check"}}, "Please enter a number"},
   };
   for (const Case& c : cases) EXPECT_EQ(refusedUnsaved("POST", "/api/db/notebook", c.body), c.want) << c.body.dump();
@@ -443,6 +444,46 @@ TEST_F(DbTest, NotebookCheckAsksTheFollowUpQuestions) {
     EXPECT_EQ(v["ingredient"], c.ing == 1 ? "Maize" : "Oats");
   }
   EXPECT_EQ(dataBytes(), before) << "a check changes nothing";
+}
+
+TEST_F(DbTest, NotebookCheckShowsTheFiguresThatYesSaves) {
+  // Maize: DM 86.3, ME 3090, CP 7.6, EE 3.6; Lys (18) changes with CP.
+  struct Case {
+    const char* name;
+    int nut;
+    json value;
+    const char* prompt;  // the question asked, "" for none
+    const char* answer;  // the answer sent with the save
+  } cases[] = {
+      {"EE", 7, "4,5", "ee", "yesEE"},
+      {"DM", 4, "88", "dm", "yesDM"},
+      {"CP", 6, "8.36", "cp", "yesCP"},
+      {"CF asks nothing", 8, "3", "", ""},
+  };
+  for (const Case& c : cases) {
+    const json before = ok("GET", "/api/db/values?ing=1");
+    const json check = notebook(1, c.nut, c.value, {{"step", "check"}});
+    const json& changes = check["changes"];
+    for (const char* k : {"dm", "ee", "cp"})
+      EXPECT_EQ(changes[k].empty(), std::string(k) != c.prompt) << c.name << " " << k << " " << check.dump();
+    if (!*c.prompt) {
+      notebook(1, c.nut, c.value);
+      continue;
+    }
+    const json row = notebook(1, c.nut, c.value, {{c.answer, true}});
+    for (const json& x : changes[c.prompt]) {
+      const std::string code = std::to_string(x["code"].get<int>());
+      EXPECT_EQ(x["old"], before.contains(code) ? before[code] : json(nullptr)) << c.name << " " << x.dump();
+      EXPECT_EQ(x["new"], row.contains(code) ? row[code] : json(nullptr)) << c.name << " " << x.dump();
+    }
+  }
+  // The figures name their nutrient and unit: EE moves ME alone.
+  notebook(1, 7, "3.6");
+  const json ee = notebook(1, 7, "7,2", {{"step", "check"}})["changes"]["ee"];
+  ASSERT_EQ(ee.size(), 1u) << ee.dump();
+  EXPECT_EQ(ee[0]["name"], "ME");
+  EXPECT_EQ(ee[0]["unit"], ok("GET", "/api/db")["nutrients"][1]["unit"]);
+  EXPECT_DOUBLE_EQ(ee[0]["new"].get<double>(), ee[0]["old"].get<double>() * 1.25);
 }
 
 TEST_F(DbTest, NotebookSavesWithTheFollowUpCorrections) {
@@ -544,7 +585,10 @@ TEST_F(DbTest, PelletFactors) {
     EXPECT_EQ(ing(2).PCF, c.pcf) << c.field << " " << c.value;
     EXPECT_EQ(ing(2).AF, c.af) << c.field << " " << c.value;
   }
-  for (const char* bad : {"abc", "1e400", "NaN", "1,5,0", "--1"})
+  // The answer is the factor as read and stored, which the box then shows.
+  EXPECT_EQ(ok("POST", "/api/db/pellet", {{"code", 2}, {"field", "pcf"}, {"value", " 3,25 "}}), 3.25);
+  EXPECT_TRUE(ok("POST", "/api/db/pellet", {{"code", 2}, {"field", "pcf"}, {"value", "3"}}).is_number());
+  for (const char* bad : {"abc", "1e400", "NaN", "--1"})
     EXPECT_EQ(refusedUnsaved("POST", "/api/db/pellet", {{"code", 2}, {"field", "af"}, {"value", bad}}),
               "Please enter a number")
         << bad;

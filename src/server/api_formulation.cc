@@ -19,6 +19,7 @@
 #include "model/model.h"
 #include "model/nutrient_order.h"
 #include "model/text.h"
+#include "model/typed.h"
 #include "server/api_saving.h"
 #include "server/api_session.h"
 #include "server/device_plant.h"
@@ -211,15 +212,13 @@ std::string withConflict(const model::Data& d, const Work& w, std::string_view s
 // Applies one edit; answers the screen's message.
 Result<std::string_view> edit(Work& w, const EditRequest& e) {
   if (e.Target == Rows::kIng || e.Target == Rows::kNut) {
-    auto v = typed(e.Value.Text);
-    if (!v) return Unexpected(MsgError(std::string(kNotNumber)));
-    bool limit = e.Field == EditField::kMin || e.Field == EditField::kMax;
-    if (limit && *v && **v < 0)
-      return Unexpected(MsgError("Minimum and maximum limits must be zero or greater, or blank."));
-    if (e.Target == Rows::kIng && e.Field == EditField::kRate)
-      if (auto twice = ambiguousComma(e.Value.Text)) return Unexpected(MsgError(*twice));
-    if (e.Target == Rows::kIng && e.Field == EditField::kRate && *v && (**v < 0 || **v > 1e10))
-      return Unexpected(MsgError("This rate is outside the usual 0 to 10,000,000,000 range."));
+    auto v = typedNumber(e.Value, kNotNumber);
+    if (!v) return Unexpected(v.error());
+    const bool limit = e.Field == EditField::kMin || e.Field == EditField::kMax;
+    const bool rate = e.Target == Rows::kIng && e.Field == EditField::kRate;
+    if (*v && (limit || rate))
+      if (auto out = model::OutOfRange(limit ? model::Range::kLimit : model::Range::kRate, **v))
+        return Unexpected(MsgError(*out));
     bool found = false;
     if (e.Target == Rows::kIng) {
       for (formula::Ing& g : w.Ings) {
@@ -227,7 +226,10 @@ Result<std::string_view> edit(Work& w, const EditRequest& e) {
         found = true;
         if (e.Field == EditField::kMin) g.Min = *v;
         if (e.Field == EditField::kMax) g.Max = *v;
-        if (e.Field == EditField::kRate) g.Rate = *v;
+        if (e.Field == EditField::kRate) {
+          g.Rate = *v;
+          g.RateTyped = true;
+        }
       }
     } else {
       for (formula::Nut& n : w.Nuts) {
@@ -242,22 +244,32 @@ Result<std::string_view> edit(Work& w, const EditRequest& e) {
   }
   if (e.Target == Rows::kSetup) {
     if (e.Field == EditField::kName || e.Field == EditField::kRemarks) {
-      (e.Field == EditField::kName ? w.Name : w.Remarks) = e.Value.Text;
+      // Refused here, where it is typed, with the words the save would use.
+      const bool naming = e.Field == EditField::kName;
+      const std::string_view name = naming ? std::string_view(e.Value.Text) : w.Name;
+      const std::string_view remarks = naming ? w.Remarks : std::string_view(e.Value.Text);
+      if (Status s = checkRation(name, remarks); !s) return Unexpected(s.error());
+      if (Status s = nameFits(w, name, remarks); !s) return Unexpected(s.error());
+      (naming ? w.Name : w.Remarks) = e.Value.Text;
       return kAccepted;
     }
     if (e.Field == EditField::kBatch || e.Field == EditField::kBag || e.Field == EditField::kMarket) {
-      auto v = typed(e.Value.Text);
-      if (auto twice = ambiguousComma(e.Value.Text)) return Unexpected(MsgError(*twice));
       if (e.Field == EditField::kMarket) {
-        if (!v) return Unexpected(MsgError(std::string(kNotNumber)));
+        auto v = typedNumber(e.Value, kNotNumber);
+        if (!v) return Unexpected(v.error());
+        if (*v)
+          if (auto out = model::OutOfRange(model::Range::kRate, **v)) return Unexpected(MsgError(*out));
         w.Market = *v;
+        w.MarketTyped = true;
         return "Market rate applied.";
       }
       // A weight of 0 or less gives negative kilograms and costs divided by
       // nothing; the analysis screen refuses them with the same words.
       const std::string what = e.Field == EditField::kBatch ? "Batch" : "Bag";
-      if (!v || !*v) return Unexpected(MsgError(what + " weight must be a number greater than zero."));
-      if (**v <= 0) return Unexpected(MsgError(what + " weight must be greater than zero."));
+      auto v = typedNumber(e.Value, what + " weight must be a number greater than zero.");
+      if (!v) return Unexpected(v.error());
+      if (!*v) return Unexpected(MsgError(what + " weight must be a number greater than zero."));
+      if (auto out = model::OutOfRange(model::Range::kWeight, **v, what)) return Unexpected(MsgError(*out));
       (e.Field == EditField::kBatch ? w.Batch : w.Bag) = *v;
       return "Weight applied. Select Formulate to update the solution.";
     }
@@ -352,8 +364,10 @@ Result<Json> settings(App& app, const SettingsRequest& r) {
     if (app.work) app.workStatus = "Ingredient sorting: " + r.Sort + " (applied at the next Formulate).";
   }
   if (r.Rounding.Present) {
-    auto v = typed(r.Rounding.Text);
-    if (!v) return Unexpected(MsgError("Please enter a number, for example 0.5."));
+    auto v = typedNumber(r.Rounding, "Please enter a number, for example 0.5.");
+    if (!v) return Unexpected(v.error());
+    if (*v)
+      if (auto out = model::OutOfRange(model::Range::kPercent, **v, "The rounding")) return Unexpected(MsgError(*out));
     set.Rounding = *v;
   }
   if (auto s = save(app); !s) return Unexpected(s.error());
@@ -401,45 +415,18 @@ std::string ingName(const model::Data& d, std::int64_t code) {
   return i ? trimmed(i->Name) : std::string();
 }
 
+Status nameFits(const Work& w, std::string_view name, std::string_view remarks) {
+  struct {
+    std::string Name, Remarks, Date, Tag;
+  } file{std::string(name), std::string(remarks), w.Date, w.Tag};
+  if (store::cells::fileName(file).size() > store::cells::kMaxFileName)
+    return Unexpected(MsgError("The Formula Name and Remarks are too long for a file name; please shorten them."));
+  return {};
+}
+
 std::string shownName(const Work& w, const std::string& stored, std::string db) {
   if (w.Loaded && !model::Blank(stored)) return trimmed(stored);
   return db;
-}
-
-std::optional<model::Number> typed(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c == ',') c = '.';
-  std::string_view t = model::Trim(s);
-  if (t.empty()) return model::Number{};
-  if (t.front() == '+') {
-    t.remove_prefix(1);
-    if (t.empty() || t.front() == '-' || t.front() == '+') return std::nullopt;
-  }
-  double v = 0;
-  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (ec != std::errc() || p != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
-  return model::Number{v};
-}
-
-std::optional<std::string> ambiguousComma(std::string_view text) {
-  std::string_view t = model::Trim(text);
-  const std::size_t comma = t.find(',');
-  if (comma == std::string_view::npos || t.find_first_of(",.", comma + 1) != std::string_view::npos)
-    return std::nullopt;
-  std::string_view whole = t.substr(0, comma), part = t.substr(comma + 1);
-  if (!whole.empty() && (whole.front() == '-' || whole.front() == '+')) whole.remove_prefix(1);
-  auto digits = [](std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (whole.empty() || !digits(whole) || part.size() != 3 || !digits(part)) return std::nullopt;
-  auto decimal = typed(t);
-  if (!decimal || !*decimal) return std::nullopt;
-  const std::string head(t.substr(0, comma));
-  const std::string thousands = formula::LimitText(std::strtod((head + std::string(part)).c_str(), nullptr));
-  return "\"" + std::string(t) + "\" can be read as " + thousands + " or as " + formula::LimitText(**decimal) +
-         ". Please type it without the comma: " + thousands + ", or " + head + "." + std::string(part) +
-         " with a point.";
 }
 
 Result<std::string> editWork(const model::Data& d, Work& w, const EditRequest& e) {
@@ -505,7 +492,11 @@ Result<std::vector<ChoiceView>> choicesOf(model::Data& d, const Work& w, Rows ki
 }
 
 void reloadRates(const model::Data& d, Work& w) {
-  for (formula::Ing& g : w.Ings) g.Rate = model::RatePerKg(d, g.Code);
+  for (formula::Ing& g : w.Ings) {
+    g.Rate = model::RatePerKg(d, g.Code);
+    g.RateTyped = false;
+  }
+  w.MarketTyped = false;
   if (w.Plant == d.CurrentPlant) {
     if (const model::Model* m = model::ModelOf(d, w.Plant, w.Model)) {
       w.Market = m->Rate;
@@ -543,18 +534,24 @@ FormView formViewOf(App& app, const Work& w, std::string status) {
   for (const formula::Nut& n : w.Nuts) view.Nuts.push_back(nutRow(d, w, n));
   model::SortByNutrientOrder(d, view.Nuts, [](const NutRowView& r) { return r.Code; });
 
-  double material = formula::materialCost(w);
-  double foh = formula::OverheadsWithGST(w, model::Own(d).GST);
+  const formula::CostTable t = formula::Costs(w, model::Own(d).GST);
   view.TotalIR = formula::irTotal(w);
   view.TotalWeight = view.TotalIR * zero(w.Batch) / 100;
   view.Formulated = formula::Formulated(w);
-  view.Costing = {.Material = material, .Foh = foh, .Market = w.Market};
+  view.Costing = {.Material = t.Material,
+                  .Foh = t.WithGST,
+                  .Overheads = t.Overheads,
+                  .Total = t.Total,
+                  .Discount = t.Discount,
+                  .OutputGST = t.Output,
+                  .Margin = t.Margin,
+                  .Market = w.Market};
   if (zero(w.Bag) != 0) {
-    double perKg = material / *w.Bag;
+    double perKg = t.Material / *w.Bag;
     view.Costing.PerKg = perKg;
     view.Costing.PerBatch = perKg * zero(w.Batch);
   }
-  if (view.Formulated) view.Costing.Savings = zero(w.Market) - (foh + material);
+  if (view.Formulated) view.Costing.Savings = t.Savings;
 
   for (const formula::Quality& q : formula::Qualities(d, w)) view.Quality.push_back(q);
   // The engine's savings are per 50 kg of feed; the screen shows them per bag.
@@ -577,7 +574,7 @@ FormView formViewOf(App& app, const Work& w, std::string status) {
   // limits, and this one is a feasible answer to the limits as they stand.
   if (w.Solved && w.Prev && w.Prev->Name == w.Name && w.PrevMet && view.Formulated && !view.Stale &&
       formula::Check(d, w).empty())
-    view.Prev = PrevView{w.Prev->Cost, w.Prev->Cost - material};
+    view.Prev = PrevView{w.Prev->Cost, w.Prev->Cost - t.Material};
   if (!w.Solved || !w.Sens)
     view.DriversNote = "Formulate to see the cost driver ingredients.";
   else if (view.Drivers.empty())

@@ -49,12 +49,20 @@ struct NutRowView {
   bool MinHit = false, MaxHit = false;
 };
 
+// The costing of the dashboard, per bag, from the one cost table: the total
+// cost is material plus overheads (factory, admin and selling), as the
+// costing window has it; the discount and the output GST come off the price.
 struct CostingView {
-  double Material = 0;  // per bag
-  double Foh = 0;       // overheads with GST, per bag
+  double Material = 0;
+  double Foh = 0;        // overheads with GST: overheads, discount and output GST
+  double Overheads = 0;  // factory overheads and admin and selling
+  double Total = 0;      // material + overheads
+  double Discount = 0;
+  double OutputGST = 0;
+  double Margin = 0;  // market - discount - total
   model::Number Market;
-  std::optional<double> PerKg, PerBatch;  // when the bag weight is not 0
-  std::optional<double> Savings;          // when formulated
+  std::optional<double> PerKg, PerBatch;  // material per kg and per batch, when the bag weight is not 0
+  std::optional<double> Savings;          // market - material - foh, when formulated
 };
 
 struct ContextView {
@@ -204,6 +212,11 @@ template <class F>
 void Fields(const CostingView& r, F&& f, Wire) {
   f("material", r.Material, kAlways);
   f("foh", r.Foh, kAlways);
+  f("overheads", r.Overheads, kAlways);
+  f("total", r.Total, kAlways);
+  f("discount", r.Discount, kAlways);
+  f("outputGST", r.OutputGST, kAlways);
+  f("margin", r.Margin, kAlways);
   f("market", r.Market, kAlways);
   f("perKg", r.PerKg, kOmitEmpty);
   f("perBatch", r.PerBatch, kOmitEmpty);
@@ -391,15 +404,9 @@ std::string ingName(const model::Data& d, std::int64_t code);
 // opened from the Feed Store the name it was saved with, when it has one.
 std::string shownName(const formula::Work& w, const std::string& stored, std::string db);
 
-// Reads a typed number: commas become points, the text is trimmed; blank
-// gives no value; anything that is not a finite number gives nothing.
-std::optional<model::Number> typed(std::string_view text);
-
-// The refusal of an amount (a weight or a price) whose one comma is followed
-// by exactly three digits, "2,000": where thousands are written with commas it
-// means 2000, where decimals are it means 2, and neither may be guessed. The
-// message shows both readings. Nothing for any other text.
-std::optional<std::string> ambiguousComma(std::string_view text);
+// Refuses, as it is typed, a Formula Name and Remarks whose saved file's name
+// (with the work's date and tag) would be longer than a file system takes.
+[[nodiscard]] Status nameFits(const formula::Work& w, std::string_view name, std::string_view remarks);
 
 }  // namespace zarn::server
 

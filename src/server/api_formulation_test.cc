@@ -146,7 +146,8 @@ TEST_F(FormulationTest, Edits) {
        "\"1,250\" can be read as 1250 or as 1.25. Please type it without the comma: 1250, or 1.250 with a point."},
       {"setup", 0, "batch", "2,5", ""},
       {"setup", 0, "market", "1,5000", ""},
-      {"ing", 1, "max", "2,000", ""},  // a limit in % is never in thousands
+      {"ing", 1, "max", "2,000",  // limits read typed numbers like every other box
+       "\"2,000\" can be read as 2000 or as 2. Please type it without the comma: 2000, or 2.000 with a point."},
       {"setup", 0, "name", "  My feed ", ""},
       {"other", 0, "x", "not a number", ""},
   };
@@ -176,20 +177,6 @@ TEST_F(FormulationTest, Edits) {
             "Weight applied. Select Formulate to update the solution.");
   EXPECT_EQ(edit("setup", 0, "market", "")["data"]["status"], "Market rate applied.");
   EXPECT_TRUE(app_->work->Market == std::nullopt);
-}
-
-TEST_F(FormulationTest, TypedNumbers) {
-  struct Case {
-    std::string text;
-    std::optional<model::Number> want;
-  };
-  const Case cases[] = {
-      {"1,5", model::Number{1.5}},  {"  ", model::Number{}},         {"", model::Number{}},   {"+2", model::Number{2}},
-      {"1e3", model::Number{1000}}, {"-0,25", model::Number{-0.25}}, {"abc", std::nullopt},   {"1.2.3", std::nullopt},
-      {"nan", std::nullopt},        {"inf", std::nullopt},           {"1e400", std::nullopt}, {"+-1", std::nullopt},
-      {"0x10", std::nullopt},       {"5 kg", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(typed(c.text), c.want) << "\"" << c.text << "\"";
 }
 
 TEST_F(FormulationTest, InfeasibleWithSolutions) {
@@ -454,16 +441,18 @@ TEST_F(FormulationTest, ContradictingLimits) {
   // nutrients that its empty result misses.
   const int oil = app_->work->Ings.back().Code;
   ASSERT_EQ(edit("ing", oil, "max", "5")["ok"], true);
-  v = edit("ing", oil, "min", "99999999999")["data"];
+  EXPECT_EQ(edit("ing", oil, "min", "99999999999")["message"],
+            "Minimum and maximum limits must be at most 1,000,000, or blank.");
+  v = edit("ing", oil, "min", "150")["data"];
   const std::string name = (*row(v["ings"], oil))["name"];
   EXPECT_EQ(v["status"],
-            "Input accepted, but " + name + ": Min 99999999999 is above Max 5, so no ration can meet both.");
+            "Input accepted, but " + name + ": Min 150 is above Max 5, so no ration can meet both.");
   f = ok("POST", "/api/formulation/formulate");
   EXPECT_EQ(f["feasible"], false);
   ASSERT_FALSE(f["violations"].empty());
   const json& first = f["violations"][0];
   s = ok("POST", "/api/formulation/solutions", {{"code", first["code"]}, {"kind", first["kind"]}})["solutions"];
-  EXPECT_EQ(s["conflict"], name + ": Min 99999999999 is above Max 5, so no ration can meet both.");
+  EXPECT_EQ(s["conflict"], name + ": Min 150 is above Max 5, so no ration can meet both.");
   EXPECT_TRUE(s["sources"].empty());
 }
 
@@ -583,29 +572,63 @@ TEST_F(FormulationTest, SaveUpdateAndDeleteARation) {
 
 // Names and remarks are checked before anything is written; a name too long
 // for a file name is refused with a message of its own.
-TEST_F(FormulationTest, SaveRefusesNamesAFileCannotHold) {
+// Formulating a ration opened from the Feed Store brings its rates up to the
+// price list, but a rate or market price typed since it was opened is the
+// user's and stays.
+TEST_F(FormulationTest, ARateTypedAfterOpeningASavedRationStays) {
+  const std::filesystem::path store = dir_ / "FEED STORE";
+  std::filesystem::create_directories(store);
+  app_->d->Settings.FeedStore = store.string();
+  open();
+  ASSERT_EQ(ok("POST", "/api/formulation/formulate")["feasible"], true);
+  ok("POST", "/api/formulation/save", {{"model", false}, {"current", true}, {"stay", true}});
+
+  json back = ok("POST", "/api/formulation/lastsaved", {{"slot", 1}});
+  ASSERT_EQ(back["loaded"], true);
+  const int typed = back["ings"][0]["code"], other = back["ings"][1]["code"];
+  const double list = back["ings"][1]["rate"];
+  ASSERT_EQ(edit("ing", typed, "rate", "44")["ok"], true);
+  ASSERT_EQ(edit("setup", 0, "market", "5000")["ok"], true);
+  ok("POST", "/api/formulation/formulate");
+  json view = ok("GET", "/api/formulation");
+  EXPECT_EQ((*row(view["ings"], typed))["rate"], 44.0);
+  EXPECT_EQ((*row(view["ings"], other))["rate"], list);
+  EXPECT_EQ(view["market"], 5000.0);
+
+  // Reloading the rates takes the list's again.
+  ok("POST", "/api/formulation/rates");
+  EXPECT_NE((*row(ok("GET", "/api/formulation")["ings"], typed))["rate"], 44.0);
+}
+
+// A name or remarks that a saved file could not carry is refused where it is
+// typed, with the words of the save, and the one before it stays.
+TEST_F(FormulationTest, NamesAFileCannotHoldAreRefusedWhenTyped) {
   open();
   ASSERT_EQ(ok("POST", "/api/formulation/formulate")["feasible"], true);
   std::filesystem::path store = dir_ / "FEED STORE";
   std::filesystem::create_directories(store);
   app_->d->Settings.FeedStore = store.string();
+  ASSERT_EQ(edit("setup", 0, "name", "Broiler")["ok"], true);
   struct Case {
     std::string field, value, want;
   } cases[] = {
       {"remarks", "v1.2", "Please Remove DOT . in Remarks Column"},
-      {"remarks", "", ""},
+      {"remarks", "a<b", "Please Remove < in Remarks Column"},
       {"name", "A/B", "Please Remove / in Formula Name"},
-      {"name", std::string(300, 'x'),
-       "The ration could not be saved.\nThe Formula Name and Remarks are too long for a file name; please shorten "
-       "them."},
+      {"name", "6\" inch", "The ration could not be saved.\nThe Formula Name and Remarks cannot contain \\ / or \"."},
+      {"name", std::string(300, 'x'), "The Formula Name and Remarks are too long for a file name; please shorten them."},
+      {"remarks", std::string(250, 'x'), "The Formula Name and Remarks are too long for a file name; please shorten them."},
   };
   for (const Case& c : cases) {
     json e = edit("setup", 0, c.field, c.value);
-    ASSERT_EQ(e.value("ok", false), true) << e.dump();
-    if (c.want.empty()) continue;
-    EXPECT_EQ(refused("POST", "/api/formulation/save"), c.want) << c.field << " " << c.value.substr(0, 20);
+    EXPECT_EQ(e.value("ok", true), false) << c.field << " " << c.value.substr(0, 20);
+    EXPECT_EQ(e.value("message", std::string()), c.want) << c.field << " " << c.value.substr(0, 20);
   }
+  EXPECT_EQ(app_->work->Name, "Broiler");
+  EXPECT_EQ(app_->work->Remarks, "");
   EXPECT_TRUE(std::filesystem::is_empty(store));
+  EXPECT_EQ(edit("setup", 0, "remarks", "trial 2")["ok"], true);
+  EXPECT_TRUE(std::filesystem::exists(store / ok("POST", "/api/formulation/save", {{"stay", true}})["file"].get<std::string>()));
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ TEST_F(ListsTest, ModelLibrary) {
   EXPECT_EQ(message({{"action", "rate"}, {"slot", 9}, {"value", "1"}}), "Please select a formula model");
   EXPECT_EQ(message({{"action", "rate"}, {"slot", 1}, {"value", "abc"}}), "Only Numbers Allowed");
   EXPECT_EQ(message({{"action", "cost"}, {"slot", 1}, {"index", 0}, {"value", "1e400"}}), "Only Numbers Allowed");
+  EXPECT_EQ(message({{"action", "rate"}, {"slot", 1}, {"value", "-2"}}),
+            "This rate is outside the usual 0 to 10,000,000,000 range.");
   EXPECT_EQ(message({{"action", "cost"}, {"slot", 9}, {"index", 0}, {"value", "1"}}), "Please select a formula model");
   EXPECT_EQ(message({{"action", "usedefault"}, {"slot", 9}}), "Please select a formula model");
   EXPECT_EQ(message({{"action", "copy"}, {"slot", 9}}), "Please select a formula model");
@@ -189,11 +191,13 @@ TEST_F(ListsTest, ModelLibrary) {
   c = ok("POST", "/api/models/action", {{"action", "cost"}, {"slot", 2}, {"index", 0}, {"value", ""}});
   EXPECT_TRUE(c["values"][0].is_null());
   json one = ok("GET", "/api/models/cost?slot=1");
+  // Admin and selling is places 12 to 21; the discount (place 22) stands apart.
   double foh = 0, admin = 0;
-  for (int k = 0; k < 22; ++k)
+  for (int k = 0; k < 21; ++k)
     (k < 11 ? foh : admin) += one["values"][k].is_null() ? 0 : one["values"][k].get<double>();
   EXPECT_DOUBLE_EQ(one["foh"].get<double>(), foh);
   EXPECT_DOUBLE_EQ(one["admin"].get<double>(), admin);
+  EXPECT_EQ(one["discount"], one["values"][21].is_null() ? json(0.0) : one["values"][21]);
   EXPECT_DOUBLE_EQ(one["perBag"].get<double>(), foh + admin);
   EXPECT_EQ(message({}), "unknown action");
   EXPECT_EQ(ListsTest::message(call("GET", "/api/models/cost?slot=x")), "Please select a formula model");

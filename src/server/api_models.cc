@@ -5,8 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formula/costing.h"
 #include "model/plants.h"
 #include "model/text.h"
+#include "model/typed.h"
 #include "server/api_formulation.h"
 #include "server/api_session.h"
 #include "server/persist.h"
@@ -99,9 +101,13 @@ struct ModelsView {
   std::vector<std::string> Captions{};
   std::string Currency{};
 };
+// The totals of a cost profile, as the costing window shows them for a
+// ration of the model: the discount comes off the selling price and is no
+// part of the admin and selling cost.
 struct CostView {
   std::vector<Number> Values{};
-  double Foh = 0, Admin = 0, PerBag = 0;
+  double Foh = 0, Admin = 0, Discount = 0;
+  double PerBag = 0;  // foh + admin: what a bag costs beside its material
 };
 struct CopyView {
   std::int64_t Slot = 0;
@@ -133,6 +139,7 @@ void Fields(const CostView& r, F&& f, Wire) {
   f("values", r.Values, kAlways);
   f("foh", r.Foh, kAlways);
   f("admin", r.Admin, kAlways);
+  f("discount", r.Discount, kAlways);
   f("perBag", r.PerBag, kAlways);
 }
 template <class F>
@@ -146,10 +153,12 @@ void Fields(const RateView& r, F&& f, Wire) {
 }
 
 CostView costView(const model::CostProfile& c) {
-  CostView out{.Values = {c.begin(), c.end()}};
-  for (std::size_t k = 0; k < 22; ++k) (k < 11 ? out.Foh : out.Admin) += c[k].value_or(0);
-  out.PerBag = out.Foh + out.Admin;
-  return out;
+  const formula::CostTable t = formula::Costs(0, c, std::nullopt, {});
+  return CostView{.Values = {c.begin(), c.end()},
+                  .Foh = t.Factory,
+                  .Admin = t.Admin,
+                  .Discount = t.Discount,
+                  .PerBag = t.Overheads};
 }
 
 model::Model* entry(model::Plant& p, std::int64_t slot) {
@@ -210,8 +219,10 @@ Result<Json> act(model::Plant& p, const ActionRequest& r, bool& changed) {
     }
     case kRate: {
       if (!entry(p, r.Slot)) return Unexpected(MsgError(kSelectModel));
-      auto v = typed(r.Value.Text);
-      if (!v) return Unexpected(MsgError(kNotNumber));
+      auto v = typedNumber(r.Value, kNotNumber);
+      if (!v) return Unexpected(v.error());
+      if (*v)
+        if (auto out = model::OutOfRange(model::Range::kRate, **v)) return Unexpected(MsgError(*out));
       model::SetRate(p, r.Slot, *v, r.Dated);
       const model::Model* m = entry(p, r.Slot);
       return ToJson(RateView{m ? m->RateDate : std::string()});
@@ -221,8 +232,10 @@ Result<Json> act(model::Plant& p, const ActionRequest& r, bool& changed) {
         changed = false;
         return Json(nullptr);
       }
-      auto v = typed(r.Value.Text);
-      if (!v) return Unexpected(MsgError(kNotNumber));
+      auto v = typedNumber(r.Value, kNotNumber);
+      if (!v) return Unexpected(v.error());
+      if (*v)
+        if (auto out = model::OutOfRange(model::Range::kRate, **v)) return Unexpected(MsgError(*out));
       model::Model* m = r.Default ? nullptr : entry(p, r.Slot);
       if (!r.Default && !m) return Unexpected(MsgError(kSelectModel));
       model::CostProfile& c = r.Default ? p.DefaultCost : m->Cost;

@@ -17,6 +17,7 @@
 #include "formula/leastcost.h"
 #include "model/model.h"
 #include "model/text.h"
+#include "model/typed.h"
 #include "server/api_formulation.h"
 #include "server/api_saving.h"
 #include "server/api_session.h"
@@ -271,7 +272,7 @@ Result<MultiItem*> multiAt(App& app, std::int64_t i) {
 
 // A position given as query text.
 std::int64_t position(std::string_view text) {
-  auto v = typed(text);
+  auto v = model::ReadTyped(text);
   if (!v || !*v || std::abs(**v) > 1e9 || **v != std::trunc(**v)) return -1;
   return static_cast<std::int64_t>(**v);
 }

@@ -14,6 +14,7 @@
 #include "model/model.h"
 #include "model/nutrient_order.h"
 #include "model/text.h"
+#include "model/typed.h"
 #include "server/api_formulation.h"
 #include "server/api_session.h"
 
@@ -319,10 +320,11 @@ ModelView paramModel(model::Data& d, const Work& w) {
   return v;
 }
 
-// A typed start or step; anything unreadable becomes a value that the engine
-// refuses with its own words.
-double typedReal(const TextOrNumber& t) {
-  auto v = typed(t.Text);
+// A typed start or step; a text that is not a number becomes a value that the
+// engine refuses with its own words. Commas that read two ways are refused.
+Result<double> typedReal(const TextOrNumber& t) {
+  auto v = model::ReadTyped(t.Text);
+  if (!v && v.error().Fault == model::TypedFault::kCommas) return Unexpected(MsgError(v.error().Text));
   if (!v || !*v) return std::numeric_limits<double>::quiet_NaN();
   return **v;
 }
@@ -386,13 +388,17 @@ Result<formula::Cand> candOf(const model::Data& d, const CandIn& in, std::size_t
   const TextOrNumber* texts[] = {&in.Rate, &in.Min, &in.Max};
   Number* values[] = {&c.Rate, &c.Min, &c.Max};
   for (std::size_t i = 0; i < 3; ++i) {
-    auto v = typed(texts[i]->Text);
+    auto v = model::ReadTyped(texts[i]->Text);
+    if (!v && v.error().Fault == model::TypedFault::kCommas) return Unexpected(MsgError(v.error().Text));
     if (!v) {
       std::string who = ingName(d, in.Code);
       if (who.empty()) who = "Ingredient " + std::to_string(k + 1);
       return Unexpected(MsgError(who + ": \"" + trimmed(texts[i]->Text) +
                                  "\" is not a number. Please enter the Rate / Kg, Minimum and Maximum as numbers."));
     }
+    if (*v)
+      if (auto out = model::OutOfRange(i == 0 ? model::Range::kRate : model::Range::kLimit, **v))
+        return Unexpected(MsgError(*out));
     *values[i] = *v;
   }
   return c;
@@ -477,9 +483,13 @@ Result<ResultView> run(App& app, const RunRequest& r) {
   model::Data& d = *app.d;
   const Work& w = *app.work;
   std::vector<formula::Param> params;
-  for (const ParamIn& p : r.Params)
-    params.push_back(formula::Param{
-        .Kind = p.Kind, .Code = p.Code, .Bound = p.Bound, .Start = typedReal(p.Start), .Step = typedReal(p.Step)});
+  for (const ParamIn& p : r.Params) {
+    auto first = typedReal(p.Start);
+    if (!first) return Unexpected(first.error());
+    auto step = typedReal(p.Step);
+    if (!step) return Unexpected(step.error());
+    params.push_back(formula::Param{.Kind = p.Kind, .Code = p.Code, .Bound = p.Bound, .Start = *first, .Step = *step});
+  }
   auto steps = formula::Parametric(d, w, params);
   if (!steps) return Unexpected(MsgError(steps.error().Text));
   app.lastParam = ParamRequest{.Mode = r.Mode, .Params = params};

@@ -11,6 +11,7 @@
 #include "model/plants.h"
 #include "model/prices.h"
 #include "model/text.h"
+#include "model/typed.h"
 #include "server/api_formulation.h"
 #include "server/api_session.h"
 #include "server/persist.h"
@@ -265,9 +266,12 @@ Result<Json> act(model::Data& d, const ActionRequest& r) {
     }
     case kSave: {
       if (!model::NamedIngredient(d, r.Code)) return Unexpected(MsgError("Please Select an Ingredient First"));
-      auto gst = typed(r.GST.Text);
-      auto inc = gst ? typed(r.Inc.Text) : std::nullopt;
-      if (!gst || !inc) return Unexpected(MsgError(kNotNumber));
+      auto gst = typedNumber(r.GST, kNotNumber);
+      if (!gst) return Unexpected(gst.error());
+      auto inc = typedNumber(r.Inc, kNotNumber);
+      if (!inc) return Unexpected(inc.error());
+      if (*inc)
+        if (auto out = model::OutOfRange(model::Range::kRate, **inc)) return Unexpected(MsgError(*out));
       if (Status s = model::SavePrice(d, r.K, r.Code, *inc, *gst); !s) return Unexpected(MsgError(s.error().Text));
       return Json(nullptr);
     }

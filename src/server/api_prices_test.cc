@@ -77,6 +77,8 @@ TEST_F(PricesTest, SavingPrices) {
       {"abc", "", "Only Numbers Allowed"},
       {"10", "x", "Only Numbers Allowed"},
       {"1e400", "", "Only Numbers Allowed"},
+      {"-5", "", "This rate is outside the usual 0 to 10,000,000,000 range."},
+      {"2,000", "", "\"2,000\" can be read as 2000 or as 2. Please type it without the comma: 2000, or 2.000 with a point."},
       {"10", "100", "GST (%) must be a percentage below 100, e.g. 17 for 17 %."},
       {"10", "-1", "GST (%) must be a percentage below 100, e.g. 17 for 17 %."},
       {"", "", ""},  // removes the price, stamps the date

@@ -10,6 +10,7 @@
 #include "model/ingredients.h"
 #include "model/plants.h"
 #include "model/text.h"
+#include "model/typed.h"
 #include "server/api_formulation.h"
 #include "server/persist.h"
 
@@ -143,8 +144,10 @@ Result<InUseView> saveRatios(App& app, const SaveRequest& r) {
   if (!m) return Unexpected(MsgError(kSelectModel));
   std::vector<model::Ratio> rows;
   for (const RatioRow& in : r.Ratios) {
-    auto factor = typed(in.Factor.Text);
-    if (!factor) return Unexpected(MsgError("Only Numbers Allowed"));
+    auto factor = typedNumber(in.Factor, "Only Numbers Allowed");
+    if (!factor) return Unexpected(factor.error());
+    if (*factor)
+      if (auto out = model::OutOfRange(model::Range::kValue, **factor)) return Unexpected(MsgError(*out));
     model::Ratio row{.Use = in.Use,
                      .Dependent = std::string(model::Trim(in.Dependent)),
                      .Relation = in.Relation == 1 || in.Relation == 2 ? in.Relation : 0,

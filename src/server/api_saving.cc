@@ -11,6 +11,7 @@
 #include "model/plants.h"
 #include "model/prices.h"
 #include "model/text.h"
+#include "server/api_formulation.h"
 #include "server/api_session.h"
 #include "server/persist.h"
 #include "store/paths.h"
@@ -27,7 +28,6 @@ constexpr std::string_view kNotUpdated = "The ration could not be updated.\n";
 constexpr std::string_view kNotDeleted = "The ration could not be deleted.\n";
 constexpr std::string_view kNotFromStore = "This formulation was not opened from the Feed Store.";
 // Most file systems hold names of at most 255 bytes.
-constexpr std::size_t kMaxFileName = 255;
 
 struct SaveRequest {
   bool Model = false;
@@ -148,21 +148,17 @@ void saveModelLimits(model::Data& d, const formula::Work& w) {
 }
 
 std::array<std::optional<store::CompareRow>, 5> compareRows(const model::Data& d, const Work& w,
-                                                            std::string_view priceList, double overhead) {
+                                                            std::string_view priceList, const model::GSTSettings& g) {
   std::array<std::optional<store::CompareRow>, 5> rows;
-  const auto& lists = model::PlantInUse(d).PriceLists;
-  double bag = w.Bag.value_or(0), market = w.Market.value_or(0);
-  for (std::size_t k = 0; k < rows.size() && k < lists.size(); ++k) {
-    const model::PriceList& list = lists[k];
-    if (!list.Compare) continue;
-    std::string name(model::Trim(list.Name));
-    bool own = !name.empty() && name == priceList;
-    double cost = 0;
-    for (const formula::Ing& g : w.Ings) {
-      model::Number rate = own ? g.Rate : model::ListRate(d, static_cast<std::int64_t>(k), g.Code);
-      cost += bag * rate.value_or(0) * g.IR.value_or(0) / 100;
+  const auto lists = formula::CompareLists(d, w, priceList, g);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (!lists[k]) continue;
+    store::CompareRow row{.List = lists[k]->Name, .Cost = lists[k]->Cost, .Saving = lists[k]->Saving};
+    for (std::int64_t code : lists[k]->Missing) {
+      auto at = std::ranges::find(w.Ings, code, &formula::Ing::Code);
+      row.Missing.push_back(shownName(w, at == w.Ings.end() ? std::string() : at->Name, ingName(d, code)));
     }
-    rows[k] = store::CompareRow{name, cost, market - (cost + overhead)};
+    rows[k] = std::move(row);
   }
   return rows;
 }
@@ -203,8 +199,9 @@ store::Doc rationDoc(model::Data& d, const Work& w) {
     doc.Nuts.push_back(std::move(out));
   }
 
-  doc.FOH = formula::OverheadsWithGST(w, model::Own(d).GST);
-  doc.Compare = compareRows(d, w, doc.PriceList, doc.FOH);
+  const model::GSTSettings& gst = model::Own(d).GST;
+  doc.FOH = formula::Costs(w, gst).WithGST;
+  doc.Compare = compareRows(d, w, doc.PriceList, gst);
   return doc;
 }
 
@@ -220,7 +217,7 @@ Result<std::string> saveWork(App& app, Work& w, bool model, bool current) {
 
   store::Doc doc = rationDoc(d, w);
   std::string file = store::FileName(doc);
-  if (file.size() > kMaxFileName)
+  if (file.size() > store::cells::kMaxFileName)
     return Unexpected(MsgError(std::string(kNotSaved) +
                                "The Formula Name and Remarks are too long for a file name; please shorten them."));
   std::string path = store::Join(d.Settings.FeedStore, file);

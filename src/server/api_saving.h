@@ -40,12 +40,11 @@ void saveModelLimits(model::Data& d, const formula::Work& w);
 // overheads with output GST, and the price list comparison.
 store::Doc rationDoc(model::Data& d, const formula::Work& w);
 
-// The cost of the work's mix on each of the first five price lists of the
-// plant in use that are marked for comparison (same places; the others
-// empty): the work's own rates for the list named priceList, the list's rates
-// for the others; saving = market - (cost + overhead).
+// The price-list comparison of the work (formula::CompareLists with the GST
+// settings g) at the places of the first five lists of the plant in use, the
+// ingredients a list has no price for named as the work's rows show them.
 std::array<std::optional<store::CompareRow>, 5> compareRows(const model::Data& d, const formula::Work& w,
-                                                            std::string_view priceList, double overhead);
+                                                            std::string_view priceList, const model::GSTSettings& g);
 
 // Saves the work as a new ration in the Feed Store: checks, the file (never
 // over another), the formula model's last saved ration (and, with current,

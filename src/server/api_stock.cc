@@ -7,9 +7,11 @@
 #include <string>
 #include <utility>
 
+#include "formula/stock.h"
 #include "model/ingredients.h"
 #include "model/plants.h"
 #include "model/text.h"
+#include "model/typed.h"
 #include "platform/platform.h"
 #include "server/api_formulation.h"
 #include "server/api_store.h"
@@ -53,13 +55,7 @@ std::string format(std::string_view f, std::string_view a, std::string_view b = 
   return out;
 }
 
-// The formula models of the plan: the named models of the plant in use.
-std::vector<const model::Model*> planModels(const model::Data& d) {
-  std::vector<const model::Model*> out;
-  for (const model::Model& m : model::PlantInUse(d).Models)
-    if (!model::Blank(m.Name)) out.push_back(&m);
-  return out;
-}
+// The formula model of the plan with this slot, to change it.
 model::Model* planModel(model::Data& d, std::int64_t slot) {
   for (model::Model& m : model::PlantInUse(d).Models)
     if (m.Slot == slot && !model::Blank(m.Name)) return &m;
@@ -133,6 +129,7 @@ struct StockSlot {
   Number Share{};
   std::string File{}, Date{}, Source{};
   Number Batches{};
+  bool Current = false;  // the projection counts the model's current ration
 };
 struct StockView {
   std::string Plant{};
@@ -141,6 +138,8 @@ struct StockView {
   Number Batch{}, Bag{}, Production{}, Days{};
   std::string DemandHead{};
   Number TotalBatches{};
+  double Coverage = 0, Shares = 0;
+  std::string Warning{};
   std::optional<std::string> Status{};
 };
 struct StockPrint {
@@ -148,6 +147,11 @@ struct StockPrint {
   std::vector<StockRow> Rows{};
   std::string DemandHead{}, Date{};
   std::vector<std::string> Categories{"Macro", "Micro", "Liquid"};
+  // The plan the rows rest on.
+  std::vector<StockSlot> Slots{};
+  Number Batch{}, Bag{}, Production{}, TotalBatches{};
+  double Coverage = 0;
+  std::string Warning{};
 };
 struct CfpView {
   std::vector<StockSlot> Slots{};
@@ -193,6 +197,7 @@ void Fields(const StockSlot& r, F&& f, Wire) {
   f("date", r.Date, kAlways);
   f("source", r.Source, kAlways);
   f("batches", r.Batches, kOmitEmpty);
+  f("current", r.Current, kAlways);
 }
 template <class F>
 void Fields(const StockView& r, F&& f, Wire) {
@@ -205,6 +210,9 @@ void Fields(const StockView& r, F&& f, Wire) {
   f("days", r.Days, kAlways);
   f("demandHead", r.DemandHead, kAlways);
   f("totalBatches", r.TotalBatches, kOmitEmpty);
+  f("coverage", r.Coverage, kAlways);
+  f("shares", r.Shares, kAlways);
+  f("warning", r.Warning, kOmitEmpty);
   f("status", r.Status, kOmitEmpty);
 }
 template <class F>
@@ -214,6 +222,13 @@ void Fields(const StockPrint& r, F&& f, Wire) {
   f("demandHead", r.DemandHead, kAlways);
   f("date", r.Date, kAlways);
   f("categories", r.Categories, kAlways);
+  f("slots", r.Slots, kAlways);
+  f("batch", r.Batch, kAlways);
+  f("bag", r.Bag, kAlways);
+  f("production", r.Production, kAlways);
+  f("totalBatches", r.TotalBatches, kOmitEmpty);
+  f("coverage", r.Coverage, kAlways);
+  f("warning", r.Warning, kOmitEmpty);
 }
 template <class F>
 void Fields(const CfpView& r, F&& f, Wire) {
@@ -248,22 +263,17 @@ void Fields(const CfpPrint& r, F&& f, Wire) {
 
 // ---- the plan ----
 
-// Total batches per day, when the bag and batch weights are both not 0.
-Number totalBatches(const model::StockPlan& p) {
-  if (zero(p.Bag) == 0 || zero(p.Batch) == 0) return std::nullopt;
-  return zero(p.Production) * *p.Bag / *p.Batch;
-}
-
 std::vector<StockSlot> slotsOf(const model::Data& d) {
   const model::StockPlan& plan = model::PlantInUse(d).Stock;
-  const Number total = totalBatches(plan);
+  const Number total = formula::TotalBatches(plan);
   std::vector<StockSlot> out;
-  for (const model::Model* m : planModels(d)) {
+  for (const model::Model* m : formula::PlanModels(d)) {
     StockSlot s{.Slot = m->Slot,
                 .Label = trimmed(m->Name) + "  " + trimmed(m->Code),
                 .Name = trimmed(m->Name),
                 .Code = trimmed(m->Code),
-                .Share = m->Share};
+                .Share = m->Share,
+                .Current = m->Current.has_value()};
     if (m->Current && !model::Blank(m->Current->File)) {
       s.File = m->Current->File;
       s.Date = m->Current->Date;
@@ -277,8 +287,8 @@ std::vector<StockSlot> slotsOf(const model::Data& d) {
 
 std::vector<StockRow> stockRows(model::Data& d) {
   const model::StockPlan& plan = model::PlantInUse(d).Stock;
-  const std::vector<const model::Model*> models = planModels(d);
-  const Number total = totalBatches(plan);
+  const std::vector<const model::Model*> models = formula::PlanModels(d);
+  const Number total = formula::TotalBatches(plan);
   auto factor = [&total](const model::Model& m) -> std::optional<double> {
     if (!total) return std::nullopt;
     return zero(m.Share) * *total / 100;
@@ -300,8 +310,30 @@ std::vector<StockRow> stockRows(model::Data& d) {
 
 std::string demandHead(const model::StockPlan& p) { return p.Days ? "FOR " + numText(*p.Days) + " DAYS" : ""; }
 
+// What the screen and the print say when the projection does not count the
+// whole production; empty when it does.
+std::string coverageWarning(const formula::Coverage& c) {
+  if (formula::CoversAll(c)) return {};
+  std::vector<std::string> why;
+  if (!c.Uncovered.empty()) {
+    std::string names;
+    const std::size_t n = c.Uncovered.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k > 0) names += k + 1 == n ? " and " : ", ";
+      names += trimmed(c.Uncovered[k]->Name) + " (" + numText(*c.Uncovered[k]->Share) + " %)";
+    }
+    why.push_back(names + (n == 1 ? " has" : " have") + " no current ration");
+  }
+  if (c.Shares != 100) why.push_back("the shares of the formula models total " + numText(c.Shares) + " %");
+  std::string out = "The projection covers " + std::string(c.Covered < 100 ? "only " : "") + numText(c.Covered) +
+                    " % of the production";
+  for (std::size_t k = 0; k < why.size(); ++k) out += (k == 0 ? ": " : "; ") + why[k];
+  return out + ".";
+}
+
 StockView stockView(model::Data& d) {
   const model::StockPlan& plan = model::PlantInUse(d).Stock;
+  const formula::Coverage coverage = formula::PlanCoverage(d);
   return StockView{.Plant = trimmed(model::PlantInUse(d).Name),
                    .Slots = slotsOf(d),
                    .Rows = stockRows(d),
@@ -310,7 +342,10 @@ StockView stockView(model::Data& d) {
                    .Production = plan.Production,
                    .Days = plan.Days,
                    .DemandHead = demandHead(plan),
-                   .TotalBatches = totalBatches(plan)};
+                   .TotalBatches = formula::TotalBatches(plan),
+                   .Coverage = coverage.Covered,
+                   .Shares = coverage.Shares,
+                   .Warning = coverageWarning(coverage)};
 }
 
 Result<StockView> withStatus(App& app, std::string status) {
@@ -320,12 +355,12 @@ Result<StockView> withStatus(App& app, std::string status) {
   return v;
 }
 
-// A typed value: trimmed, thousands commas removed; blank is no value.
-Result<Number> typedValue(const TextOrNumber& value) {
-  std::string text = trimmed(value.Text);
-  std::erase(text, ',');
-  auto v = typed(text);
-  if (!v) return Unexpected(MsgError("Only Numbers Allowed"));
+// A typed value of its kind; blank is no value.
+Result<Number> typedValue(const TextOrNumber& value, model::Range kind, std::string_view what = {}) {
+  auto v = typedNumber(value, "Only Numbers Allowed");
+  if (!v) return Unexpected(v.error());
+  if (*v)
+    if (auto out = model::OutOfRange(kind, **v, what)) return Unexpected(MsgError(*out));
   return *v;
 }
 
@@ -335,7 +370,11 @@ Result<StockView> apiStock(App& app) { return stockView(*app.d); }
 
 Result<StockView> apiStockEdit(App& app, const EditRequest& r) {
   model::Data& d = *app.d;
-  auto v = typedValue(r.Value);
+  const bool weight = r.Target == "setting" && (r.Field == "batch" || r.Field == "bag");
+  const model::Range kind = r.Target == "share" ? model::Range::kPercent
+                            : weight            ? model::Range::kWeight
+                                                : model::Range::kQuantity;
+  auto v = typedValue(r.Value, kind, r.Target == "share" ? "The share" : r.Field == "bag" ? "Bag" : "Batch");
   if (!v) return Unexpected(v.error());
   model::StockPlan& plan = model::PlantInUse(d).Stock;
   if (r.Target == "share") {
@@ -426,9 +465,18 @@ std::string printStamp() {
 
 Result<StockPrint> apiStockPrint(App& app) {
   model::Data& d = *app.d;
+  const model::StockPlan& plan = model::PlantInUse(d).Stock;
+  const formula::Coverage coverage = formula::PlanCoverage(d);
   StockPrint out{.Plant = trimmed(model::PlantInUse(d).Name),
-                 .DemandHead = demandHead(model::PlantInUse(d).Stock),
-                 .Date = printStamp()};
+                 .DemandHead = demandHead(plan),
+                 .Date = printStamp(),
+                 .Slots = slotsOf(d),
+                 .Batch = plan.Batch,
+                 .Bag = plan.Bag,
+                 .Production = plan.Production,
+                 .TotalBatches = formula::TotalBatches(plan),
+                 .Coverage = coverage.Covered,
+                 .Warning = coverageWarning(coverage)};
   for (StockRow& r : stockRows(d)) {
     if (model::Blank(r.Name) || r.Daily == 0) continue;
     if (r.Daily < 0 && !(zero(r.Stock) > 0 || zero(r.Days) > 0 || zero(r.Need) > 0)) continue;
@@ -445,7 +493,7 @@ CfpView cfpView(const model::Data& d) {
 Result<CfpView> apiStockCFP(App& app) { return cfpView(*app.d); }
 
 Result<CfpView> apiStockCFPSet(App& app, const CfpRequest& r) {
-  auto v = typedValue(r.Value);
+  auto v = typedValue(r.Value, model::Range::kWeight, r.Field == "bag" ? "Bag" : "Batch");
   if (!v) return Unexpected(v.error());
   model::PlantSettings& own = model::Own(*app.d);
   if (r.Field == "bag")
@@ -470,7 +518,7 @@ Result<CfpPrint> apiStockCFPPrint(App& app, const CfpPrintRequest& r) {
   model::Data& d = *app.d;
   const model::Plant& plant = model::PlantInUse(d);
   const model::PlantSettings& own = model::Own(d);
-  const std::vector<const model::Model*> models = planModels(d);
+  const std::vector<const model::Model*> models = formula::PlanModels(d);
   const platform::LocalTime t = platform::Now();
   char stamp[40];
   std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d %02d-%02d-%02d", t.Day, t.Month, t.Year, t.Hour, t.Minute,

@@ -99,10 +99,10 @@ TEST_F(StockTest, PlanFromCurrentRationsSharesAndStock) {
   EXPECT_EQ(row(v["rows"], 1)->at("daily"), 0);
   EXPECT_FALSE(row(v["rows"], 1)->contains("days"));
 
-  for (auto [field, value] : {std::pair{"batch", "1,000"}, {"bag", "50"}, {"production", "400"}, {"days", "30"}})
+  for (auto [field, value] : {std::pair{"batch", "1000"}, {"bag", "50"}, {"production", "400"}, {"days", "30"}})
     EXPECT_TRUE(edit("setting", field, 0, 0, value)["ok"].get<bool>()) << field;
   EXPECT_EQ(edit("share", "", 1, 0, "50")["data"]["status"], "Share of Ration 1 is now 50.");
-  env = edit("stock", "", 0, 1, "1,250");
+  env = edit("stock", "", 0, 1, "1250");
   EXPECT_EQ(env["data"]["status"], "Stock of " + ingName(*app_->d, 1) + " is now 1250.");
   v = env["data"];
   EXPECT_EQ(v["totalBatches"], 20);  // 400 bags of 50 kg in batches of 1000 kg
@@ -155,10 +155,84 @@ TEST_F(StockTest, Refusals) {
             "Please Set a Feed Store Folder First");
 }
 
+// The projection counts only the models with a current ration; the view and
+// the print say how much of the production that is and what is left out.
+TEST_F(StockTest, CoverageOfThePlan) {
+  const std::string none;
+  struct Case {
+    std::string name;
+    std::optional<double> shares[3];  // of Broiler Starter, Grower and Finisher
+    bool ration[3];
+    double coverage, total;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"finisher without ration",
+       {20, 45, 35},
+       {true, true, false},
+       65,
+       100,
+       "The projection covers only 65 % of the production: Broiler Finisher (35 %) has no current ration."},
+      {"all covered", {20, 45, 35}, {true, true, true}, 100, 100, none},
+      {"no rations",
+       {20, 45, 35},
+       {false, false, false},
+       0,
+       100,
+       "The projection covers only 0 % of the production: Broiler Starter (20 %), Broiler Grower (45 %) and Broiler "
+       "Finisher (35 %) have no current ration."},
+      {"shares short",
+       {20, 45, {}},
+       {true, true, false},
+       65,
+       65,
+       "The projection covers only 65 % of the production: the shares of the formula models total 65 %."},
+      {"shares over",
+       {60, 45, 35},
+       {true, true, false},
+       105,
+       140,
+       "The projection covers 105 % of the production: Broiler Finisher (35 %) has no current ration; the shares of "
+       "the formula models total 140 %."},
+      {"thirds", {33.333, 33.333, 33.333}, {true, true, true}, 100, 100, none},
+      {"a model without share", {50, 50, 0}, {true, true, false}, 100, 100, none},
+  };
+  model::Plant& plant = model::PlantInUse(*app_->d);
+  plant.Stock = {.Production = 1000, .Days = 10, .Batch = 2000, .Bag = 50};
+  for (const Case& c : cases) {
+    for (int k = 0; k < 3; ++k) {
+      model::Model& m = *model::ModelOf(*app_->d, 1, k + 1);
+      m.Share = c.shares[k];
+      m.Current.reset();
+      if (c.ration[k]) m.Current = model::CurrentRation{.File = m.Name + ".xlsx", .Rows = {{1, 50}}};
+    }
+    json v = ok("GET", "/api/stock");
+    EXPECT_NEAR(v["coverage"].get<double>(), c.coverage, 1e-9) << c.name;
+    EXPECT_NEAR(v["shares"].get<double>(), c.total, 1e-9) << c.name;
+    EXPECT_EQ(v.value("warning", none), c.warning) << c.name;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(v["slots"][k]["current"], c.ration[k]) << c.name << " " << k;
+      EXPECT_EQ(v["slots"][k]["share"], c.shares[k] ? json(*c.shares[k]) : json(nullptr)) << c.name << " " << k;
+    }
+    // Maize, 50 % of each counted ration: 25 batches a day share by share.
+    double daily = 0;
+    for (int k = 0; k < 3; ++k)
+      if (c.ration[k]) daily += c.shares[k].value_or(0) * 25 / 100 * 1000;
+    EXPECT_NEAR(row(v["rows"], 1)->at("daily").get<double>(), daily, 1e-6) << c.name;
+
+    // The print states the plan it rests on.
+    json p = ok("GET", "/api/stock/print");
+    EXPECT_EQ(p["slots"], v["slots"]) << c.name;
+    EXPECT_EQ(p["coverage"], v["coverage"]) << c.name;
+    EXPECT_EQ(p.value("warning", none), c.warning) << c.name;
+    EXPECT_EQ(p["totalBatches"], 25) << c.name;
+    EXPECT_EQ(p["production"], 1000) << c.name;
+  }
+}
+
 TEST_F(StockTest, CurrentFormulationsPrint) {
   call("POST", "/api/stock/load", {{"slot", 1}, {"file", ration("Starter", 1, {{1, 60}, {9, 40}})}});
   call("POST", "/api/stock/load", {{"slot", 2}, {"file", ration("Grower", 2, {{9, 30}, {1, 70}, {2, 0}})}});
-  EXPECT_EQ(ok("POST", "/api/stock/cfp", {{"field", "batch"}, {"value", "2,000"}})["batch"], 2000);
+  EXPECT_EQ(ok("POST", "/api/stock/cfp", {{"field", "batch"}, {"value", "2000"}})["batch"], 2000);
   json p = ok("POST", "/api/stock/cfpprint", {{"slots", {2}}});
   ASSERT_EQ(p["cols"].size(), 1u);
   EXPECT_EQ(p["cols"][0],

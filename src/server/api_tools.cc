@@ -20,7 +20,9 @@
 #include "model/plants.h"
 #include "model/prices.h"
 #include "model/text.h"
+#include "model/typed.h"
 #include "server/api_formulation.h"
+#include "server/data_fields.h"
 #include "server/api_saving.h"
 #include "server/api_session.h"
 #include "server/persist.h"
@@ -98,25 +100,9 @@ void Fields(GSTRequest& r, F&& f, Wire) {
   f("field", r.Field, kAlways);
   f("value", r.Value, kAlways);
 }
-// The keys of the print choice, for the request that sets it and the print
-// data that gives it back.
-template <class C, class F>
-void choiceFields(C& c, F& f) {
-  using Texts = std::conditional_t<std::is_const_v<C>, const std::vector<std::string>, std::vector<std::string>>;
-  f("area", c.Area, kAlways);
-  f("prodPct", c.ProdPct, kAlways);
-  f("prodPellet", c.ProdPellet, kAlways);
-  f("costPct", c.CostPct, kAlways);
-  f("costTable", c.CostTable, kAlways);
-  f("nutRatios", c.NutRatios, kAlways);
-  f("nutCosting", c.NutCosting, kAlways);
-  f("nutLimits", c.NutLimits, kAlways);
-  f("byCategory", c.ByCategory, kAlways);
-  f("cats", static_cast<Texts&>(c.Cats), kAlways);
-}
 template <class F>
 void Fields(ChoiceRequest& r, F&& f, Wire) {
-  choiceFields(r.Choice, f);
+  dataFields(r.Choice, f);
 }
 
 // ---- the costing window ----
@@ -127,7 +113,8 @@ struct CostLine {
 };
 struct CompareView {
   std::string List{};
-  double Cost = 0, Saving = 0;
+  std::optional<double> Cost{}, Saving{};  // none when the list lacks a price the mix needs
+  std::vector<std::string> Missing{};      // the ingredients it has no price for
 };
 struct CostingTool {
   std::string Name{};
@@ -140,6 +127,8 @@ struct CostingTool {
   CostLine TotalCost{};
   std::vector<CostLine> Sales{};
   CostLine Margin{};
+  CostLine OutputGST{};  // the output GST owed on the sale
+  CostLine Savings{};    // the margin less the output GST: the dashboard's savings
   std::vector<formula::Quality> Quality{};
   std::string Currency{};
   std::vector<CompareView> Compare{};
@@ -157,6 +146,7 @@ void Fields(const CompareView& r, F&& f, Wire) {
   f("list", r.List, kAlways);
   f("cost", r.Cost, kAlways);
   f("saving", r.Saving, kAlways);
+  f("missing", r.Missing, kAlways);
 }
 template <class F>
 void Fields(const CostingTool& r, F&& f, Wire) {
@@ -170,6 +160,8 @@ void Fields(const CostingTool& r, F&& f, Wire) {
   f("totalCost", r.TotalCost, kAlways);
   f("sales", r.Sales, kAlways);
   f("margin", r.Margin, kAlways);
+  f("outputGST", r.OutputGST, kAlways);
+  f("savings", r.Savings, kAlways);
   f("quality", r.Quality, kAlways);
   f("currency", r.Currency, kAlways);
   f("compare", r.Compare, kAlways);
@@ -196,35 +188,40 @@ std::string slotNo(int section, int i) {
   return buf;
 }
 
+// Cost lines carry the number of their cost slot as the formula models list
+// it (1.01 to 1.11 factory overheads, 2.01 to 2.10 admin and selling, 2.11
+// the discount); totals carry none.
 CostingTool costingTool(model::Data& d, const Work& w) {
-  const formula::CostTable t = formula::Costs(w);
-  const double p = t.Price;
   const model::GSTSettings gst = model::Own(d).GST;  // creates the plant's own settings
+  const formula::CostTable t = formula::Costs(w, gst);
+  const double p = t.Price;
   CostingTool out{.Name = w.Name,
-                  .Material = {"1.01", "Material Cost", t.Material, shareIf(t.Material != 0, t.Material, p)}};
+                  .Material = {"", "Material Cost", t.Material, shareIf(t.Material != 0, t.Material, p)}};
   auto slotLine = [&](int section, int i, int slot, std::string_view name) {
     const Number& v = w.Cost[static_cast<std::size_t>(slot)];
     return CostLine{slotNo(section, i), std::string(name), v, shareIf(v.has_value(), zero(v), p)};
   };
-  for (int i = 0; i < 11; ++i) out.Foh.push_back(slotLine(2, i + 1, i, kFohNames[i]));
+  for (int i = 0; i < 11; ++i) out.Foh.push_back(slotLine(1, i + 1, i, kFohNames[i]));
   out.FohTotal = {"", "Total Factory OverHeads", t.Factory, formula::Share(t.Factory, p)};
-  for (int i = 0; i < 10; ++i) out.Admin.push_back(slotLine(3, i + 1, 11 + i, kAdminNames[i]));
+  for (int i = 0; i < 10; ++i) out.Admin.push_back(slotLine(2, i + 1, 11 + i, kAdminNames[i]));
   out.AdminTotal = {"", "Total Admin & Selling Cost", t.Admin, shareIf(t.Admin != 0, t.Admin, p)};
-  out.Total = {{"1", "Material Cost", t.Material, shareIf(t.Material != 0, t.Material, p)},
-               {"2", "Factory Over Heads", t.Factory, formula::Share(t.Factory, p)},
-               {"3", "Admin & Selling Cost", t.Admin, shareIf(t.Admin != 0, t.Admin, p)}};
+  out.Total = {{"", "Material Cost", t.Material, shareIf(t.Material != 0, t.Material, p)},
+               {"", "Factory Over Heads", t.Factory, formula::Share(t.Factory, p)},
+               {"", "Admin & Selling Cost", t.Admin, shareIf(t.Admin != 0, t.Admin, p)}};
   out.TotalCost = {"", "Total Cost", t.Total, shareIf(t.Total != 0, t.Total, p)};
-  const Number& discount = w.Cost[formula::kCostDiscount];
-  out.Sales = {{"1", "Market Rate", t.Price, std::nullopt},
-               {"2", "Discount / Comission", discount, shareIf(discount.has_value(), t.Discount, p)},
-               {"3", "Net Selling Price", t.Net, std::nullopt},
-               {"4", "Total Cost", t.Total, shareIf(t.Total != 0, t.Total, p)}};
+  CostLine discount = slotLine(2, 11, formula::kCostDiscount, "Discount / Comission");
+  out.Sales = {{"", "Market Rate", t.Price, std::nullopt},
+               std::move(discount),
+               {"", "Net Selling Price", t.Net, std::nullopt},
+               {"", "Total Cost", t.Total, shareIf(t.Total != 0, t.Total, p)}};
   out.Margin = {"", "Net Margin / Bag", t.Margin, formula::Share(t.Margin, p)};
+  out.OutputGST = {"", "Output GST", t.Output, shareIf(t.Output != 0, t.Output, p)};
+  out.Savings = {"", "Savings / Bag after Output GST", t.Savings, formula::Share(t.Savings, p)};
   for (const formula::Quality& q : formula::Qualities(d, w)) out.Quality.push_back(q);
   out.Currency = currencyOf(d).Symbol;
   const std::string list = w.Loaded ? w.PriceList : model::ListName(d);
-  for (const auto& row : compareRows(d, w, list, formula::OverheadsWithGST(w, gst)))
-    if (row) out.Compare.push_back({row->List, row->Cost, row->Saving});
+  for (auto& row : compareRows(d, w, list, gst))
+    if (row) out.Compare.push_back({row->List, row->Cost, row->Saving, std::move(row->Missing)});
   return out;
 }
 
@@ -838,6 +835,7 @@ struct PrintCost {
 };
 struct TilesView {
   double Material = 0, Foh = 0, Market = 0, Savings = 0;
+  double Total = 0;  // the total cost per bag of the costing table
 };
 struct PrintChoiceView {
   const model::PrintChoice* Choice = nullptr;
@@ -874,10 +872,11 @@ void Fields(const TilesView& r, F&& f, Wire) {
   f("foh", r.Foh, kAlways);
   f("market", r.Market, kAlways);
   f("savings", r.Savings, kAlways);
+  f("total", r.Total, kAlways);
 }
 template <class F>
 void Fields(const PrintChoiceView& r, F&& f, Wire) {
-  choiceFields(*r.Choice, f);
+  dataFields(*r.Choice, f);
 }
 template <class F>
 void Fields(const PrintData& r, F&& f, Wire) {
@@ -920,7 +919,7 @@ constexpr std::string_view kPrintAdmin[] = {"Salaries & Benefits",     "Telephon
                                             "Canteen / Mess Exp.",     "Misc. Expense"};
 
 std::vector<PrintCost> costTable(const Work& w) {
-  const formula::CostTable t = formula::Costs(w);
+  const formula::CostTable t = formula::Costs(w);  // no GST lines in this table
   const double p = t.Price;
   std::vector<PrintCost> out;
   auto line = [&](std::string_view label, std::string_view kind, std::optional<double> amount, bool share) {
@@ -973,9 +972,9 @@ PrintData printData(model::Data& d, const Work& w) {
   model::SortByNutrientOrder(d, out.Nuts, [](const auto& r) { return r.Code; });
   out.TotalIR = formula::irTotal(w);
   out.TotalWeight = out.TotalIR * zero(w.Batch) / 100;
-  const double material = formula::materialCost(w);
-  const double foh = formula::OverheadsWithGST(w, model::Own(d).GST);
-  out.Tiles = {material, foh, zero(w.Market), zero(w.Market) - (foh + material)};
+  const formula::CostTable t = formula::Costs(w, model::Own(d).GST);
+  const double material = t.Material;
+  out.Tiles = {material, t.WithGST, t.Price, t.Savings, t.Total};
   for (const formula::Quality& q : formula::Qualities(d, w)) out.Quality.push_back(q);
   out.CostTable = costTable(w);
   out.Choice.Choice = &d.Settings.Print;
@@ -1028,9 +1027,10 @@ Result<CalcView> shadowCalc(App& app, const CalcRequest& r) {
   const Work& w = *app.work;
   if (!formula::ShadowReady(w)) return Unexpected(MsgError(kNoShadow));
   const ShadowView v = shadowView(*app.d, w);
-  auto value = typed(r.Value.Text);
-  if (!value) return Unexpected(MsgError("Only Numbers Allowed"));
+  auto value = typedNumber(r.Value, "Only Numbers Allowed");
+  if (!value) return Unexpected(value.error());
   if (!*value) return CalcView{.None = true};
+  if (auto out = model::OutOfRange(model::Range::kValue, **value)) return Unexpected(MsgError(*out));
   const double old = formula::materialCost(w);
   auto e = calcChange(v, r, **value);
   if (!e) return Unexpected(e.error());
@@ -1050,12 +1050,17 @@ Result<GSTView> gstEdit(App& app, const GSTRequest& r) {
   model::Data& d = *app.d;
   Work& w = *app.work;
   if (r.Field == GSTField::kOther) return Unexpected(MsgError("Unknown box"));
-  auto value = typed(r.Value.Text);
+  auto value = model::ReadTyped(r.Value.Text);
+  if (!value && value.error().Fault == model::TypedFault::kCommas) return Unexpected(MsgError(value.error().Text));
   if (!value) {
     GSTView v = gstView(d, w);
     v.Taken = false;
     return v;
   }
+  const bool percent = r.Field == GSTField::kDiscount || r.Field == GSTField::kOutputPct;
+  if (*value)
+    if (auto out = model::OutOfRange(percent ? model::Range::kPercent : model::Range::kRate, **value))
+      return Unexpected(MsgError(*out));
   if (r.Field == GSTField::kMarket) {
     w.Market = *value;
   } else {

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "formula/costing.h"
 #include "formula/work.h"
 #include "model/plants.h"
+#include "model/prices.h"
+#include "server/api_formulation.h"
 #include "server/formulation_fixture.h"
+#include "store/sheet_cells.h"
+#include "xlsx/reader.h"
 
 namespace zarn::server {
 namespace {
@@ -100,14 +107,16 @@ TEST_F(ToolsTest, CostingWindow) {
   json c = tool("costing");
   const double m = view["costing"]["material"], p = view["market"];
   EXPECT_EQ(c["name"], view["name"]);
-  EXPECT_EQ(c["material"]["no"], "1.01");
+  // Cost slots carry their numbers as the formula models list them; totals none.
+  EXPECT_EQ(c["material"]["no"], "");
   EXPECT_DOUBLE_EQ(c["material"]["amount"].get<double>(), m);
   EXPECT_DOUBLE_EQ(c["material"]["pct"].get<double>(), m / p);
   ASSERT_EQ(c["foh"].size(), 11u);
-  EXPECT_EQ(c["foh"][0]["no"], "2.01");
+  EXPECT_EQ(c["foh"][0]["no"], "1.01");
   EXPECT_EQ(c["foh"][10]["name"], "Misc Expenses");
   ASSERT_EQ(c["admin"].size(), 10u);
-  EXPECT_EQ(c["admin"][9]["no"], "3.10");
+  EXPECT_EQ(c["admin"][9]["no"], "2.10");
+  EXPECT_EQ(c["sales"][1]["no"], "2.11");
   double foh = 0, admin = 0;
   for (const json& l : c["foh"]) foh += l["amount"].is_null() ? 0 : l["amount"].get<double>();
   for (const json& l : c["admin"]) admin += l["amount"].is_null() ? 0 : l["amount"].get<double>();
@@ -468,6 +477,68 @@ TEST_F(ToolsTest, PrintOfAReformulatedRation) {
   json p = ok("GET", "/api/formulation/print");
   EXPECT_EQ(p["reformulated"], true);
   EXPECT_EQ(p["file"], file);
+}
+
+// A price list without prices for some of the ration's ingredients is no
+// cheaper for it: the costing window and the saved ration name those
+// ingredients and give that list no cost and no saving. The starter's two
+// quotes price only part of the mill's ingredients.
+TEST_F(ToolsTest, ComparisonListsWithoutSomePricesNameThemAndGiveNoSaving) {
+  formulated();
+  std::filesystem::path store = dir_ / "FEED STORE";
+  std::filesystem::create_directories(store);
+  app_->d->Settings.FeedStore = store.string();
+  const model::Data& d = *app_->d;
+  const formula::Work& w = *app_->work;
+  const std::string inUse = model::ListName(d);
+
+  // What each ticked list lacks, from the data itself.
+  struct Want {
+    std::size_t place;
+    std::string list;
+    std::vector<std::string> missing;
+  };
+  std::vector<Want> want;
+  const auto& lists = model::PlantInUse(d).PriceLists;
+  for (std::size_t k = 0; k < 5 && k < lists.size(); ++k) {
+    if (!lists[k].Compare) continue;
+    Want c{k, std::string(model::Trim(lists[k].Name)), {}};
+    for (const formula::Ing& g : w.Ings) {
+      const bool own = c.list == inUse;
+      if (g.IR.value_or(0) > 0 && !(own ? g.Rate : model::ListRate(d, static_cast<std::int64_t>(k), g.Code)))
+        c.missing.push_back(ingName(d, g.Code));
+    }
+    want.push_back(std::move(c));
+  }
+  ASSERT_GE(want.size(), 3u);
+  ASSERT_TRUE(std::ranges::any_of(want, [](const Want& c) { return !c.missing.empty(); })) << "the starter's quotes";
+
+  const json compare = tool("costing")["compare"];
+  ASSERT_EQ(compare.size(), want.size());
+  const std::string file = ok("POST", "/api/formulation/save", {{"stay", true}})["file"];
+  auto sheet = store::cells::namedSheet((store / std::filesystem::u8path(file)).string(), "Formula");
+  ASSERT_TRUE(sheet.has_value());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const Want& c = want[i];
+    const json& row = compare[i];
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(row["list"], c.list);
+    EXPECT_EQ(row["missing"], json(c.missing));
+    EXPECT_EQ(row["cost"].is_null(), !c.missing.empty());
+    EXPECT_EQ(row["saving"].is_null(), !c.missing.empty());
+    // The saved ration: a row per list place from row 64.
+    const std::int64_t r = 64 + static_cast<std::int64_t>(c.place);
+    EXPECT_EQ(xlsx::Text(xlsx::At(*sheet, r, 6)), c.list);
+    if (c.missing.empty()) {
+      EXPECT_NEAR(xlsx::At(*sheet, r, 8).Num, row["cost"].get<double>(), 1e-6);
+      EXPECT_NEAR(xlsx::At(*sheet, r, 9).Num, row["saving"].get<double>(), 1e-6);
+      continue;
+    }
+    std::string names;
+    for (const std::string& n : c.missing) names += (names.empty() ? "" : ", ") + n;
+    EXPECT_EQ(xlsx::Text(xlsx::At(*sheet, r, 8)), "No price for " + names);
+    EXPECT_TRUE(xlsx::IsBlank(xlsx::At(*sheet, r, 9)));
+  }
 }
 
 }  // namespace

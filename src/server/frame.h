@@ -37,6 +37,8 @@ struct Route {
   ApiFunc Handler;
   Need Needs = Need::kNothing;
   bool Unlocked = false;  // runs outside the application lock (callUnlocked)
+  // The body keys that carry typed numbers (TypedKeys of the request record).
+  std::vector<std::string> Typed{};
 };
 
 // Routes from typed handlers. A handler takes the application and, when it
@@ -147,7 +149,7 @@ Route Post(std::string path, Result<V> (*h)(App&, const Req&), Need need) {
                  if (!req) return Unexpected(req.error());
                  return frame_detail::encode(h(a, *req));
                },
-               need};
+               need, false, TypedKeys<Req>()};
 }
 
 template <class V>

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "model/text.h"
+#include "model/typed.h"
 
 namespace zarn::server {
 
@@ -99,6 +100,12 @@ Status field(const Body& b, std::string_view key, TextOrNumber& out) {
     return {};
   }
   return field(b, key, out.Text);
+}
+
+Result<std::optional<double>> typedNumber(const TextOrNumber& t, std::string_view notNumber) {
+  auto v = model::ReadTyped(t.Text, notNumber);
+  if (!v) return Unexpected(MsgError(std::move(v.error())));
+  return *v;
 }
 
 Status field(const Body& b, std::string_view key, std::optional<bool>& out) {

@@ -50,12 +50,17 @@ struct Word {
   std::string_view Text;
 };
 
-// A request value that travels as text but may come as a JSON number, which
-// is then taken as its text.
+// A typed number: it travels as the text the user typed but may come as a
+// JSON number, which is then taken as its text. Handlers read it with
+// typedNumber (below), the one reading of typed numbers.
 struct TextOrNumber {
   bool Present = false;  // the key was there and not null
   std::string Text;
 };
+
+// The number of a typed text (no value for a blank one), or the refusal for
+// the user: the message of commas that read two ways, else notNumber.
+[[nodiscard]] Result<std::optional<double>> typedNumber(const TextOrNumber& t, std::string_view notNumber);
 
 // A request body: one JSON object whose keys are matched to fields without
 // regard to letter case.
@@ -239,7 +244,35 @@ bool IsEmpty(const T& v) {
   }
 }
 
+template <class T>
+void typedKeys(std::string_view prefix, std::vector<std::string>& out);
+
 }  // namespace wire_detail
+
+// The keys of a request record that carry typed numbers, records inside
+// lists included as "list.key": what a test sends odd numbers to.
+template <WireRecord T>
+std::vector<std::string> TypedKeys() {
+  std::vector<std::string> out;
+  wire_detail::typedKeys<T>("", out);
+  return out;
+}
+
+template <class T>
+void wire_detail::typedKeys(std::string_view prefix, std::vector<std::string>& out) {
+  T r{};
+  Fields(r, [&](std::string_view key, auto& member, Omit) {
+    using M = std::remove_cvref_t<decltype(member)>;
+    const std::string path = std::string(prefix) + std::string(key);
+    if constexpr (std::is_same_v<M, TextOrNumber>) {
+      out.push_back(path);
+    } else if constexpr (wire_detail::IsVector<M>::value) {
+      if constexpr (WireRecord<typename M::value_type>) typedKeys<typename M::value_type>(path + ".", out);
+    } else if constexpr (WireRecord<M>) {
+      typedKeys<M>(path + ".", out);
+    }
+  }, Wire{});
+}
 
 // A value as the API writes it: records by their field list, words by their
 // text, absent values as null, lists as arrays.

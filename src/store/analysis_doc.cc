@@ -21,6 +21,8 @@ namespace form = xlsx::form;
 constexpr std::string_view kMarker = "ANZARNSHEET";
 constexpr std::string_view kRowsMarker = "ZARN EXE ROWS";
 constexpr std::string_view kSheetName = "Analysis";
+// In place of the figures of a whole batch when the rates do not make one.
+constexpr std::string_view kIncomplete = "Incomplete mix";
 
 constexpr std::int64_t kFirstRow = 8;  // first ingredient and nutrient row
 constexpr std::int64_t kTotalsRow = 38;
@@ -211,12 +213,17 @@ xlsx::form::Sheet Cells(const Analysis& a) {
   put(s, kTotalsRow, kColI, num(t.cost));
   put(s, 39, kColI, num(a.FOH));
   put(s, 40, kColI, num(a.Market));
-  put(s, 41, kColI, num(market - (t.cost + a.FOH)));
+  put(s, 41, kColI, a.Incomplete ? text(kIncomplete) : num(market - (t.cost + a.FOH)));
   put(s, 40, kColD, form::TextCell(qualityText(pqfStatus(a.PQF), a.PQF)));
   put(s, 41, kColD, form::TextCell(qualityText(pcfStatus(a.PCF), a.PCF)));
 
   form::Value perKg = divided(t.cost, bag);
-  put(s, 4, kColH, perKg.kind == form::Kind::kError ? perKg : num(perKg.Num * batch));
+  if (a.Incomplete) {
+    put(s, 4, kColH, text(kIncomplete));
+    put(s, kTotalsRow, kColB, text("Total, incomplete mix"));
+  } else {
+    put(s, 4, kColH, perKg.kind == form::Kind::kError ? perKg : num(perKg.Num * batch));
+  }
   put(s, 3, kColH, std::move(perKg));
   return s;
 }

@@ -53,6 +53,8 @@ struct Analysis {
   model::Number Market{};  // selling rate per bag
   double PQF = 0;          // pellet quality factor
   double PCF = 0;          // press capacity factor
+  // The rates do not make a whole batch; set by the writer's caller.
+  bool Incomplete = false;
 
   // Set by reading only.
   bool Extra = false;  // rows below the form were found and accepted
@@ -78,7 +80,10 @@ std::string qualityText(std::string_view status, double value);
 // The cells of the analysis sheet: labels, the document's values and what is
 // computed from them. A cost per bag is rate x bag x IR / 100, "#DIV/0!" only
 // when the bag weight is 0; the total cost counts the costs that are numbers.
-// Rows 44 onwards appear only for more than 30 ingredients or nutrients.
+// Rows 44 onwards appear only for more than 30 ingredients or nutrients. An
+// Incomplete analysis says so in B38 ("Total, incomplete mix"), and its cost
+// per batch (H4) and savings (I41) read "Incomplete mix" instead of figures
+// that would stand for a whole batch.
 xlsx::form::Sheet Cells(const Analysis& a);
 
 // The bytes of the analysis workbook, with the currency symbol in the amount

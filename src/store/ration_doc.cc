@@ -2,10 +2,13 @@
 // template and read back from the same places.
 #include "store/ration_doc.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
 
+#include "formula/costing.h"
 #include "model/text.h"
 #include "xlsx/cells.h"
 
@@ -142,7 +145,7 @@ void putNut(form::Sheet& s, std::int64_t r, const Nut& n) {
 }
 
 // The costing table in columns V (amount per bag) and W (its share of the
-// market rate).
+// market rate), with the figures of the one cost table.
 void putCosting(form::Sheet& s, const Doc& d, double material) {
   const double market = d.Market.value_or(0);
   auto amount = [&](std::int64_t r, double x, bool withShare) {
@@ -150,31 +153,23 @@ void putCosting(form::Sheet& s, const Doc& d, double material) {
     if (withShare) put(s, r, kColW, divided(x, market));
   };
   auto figures = [&](int first, int count, std::int64_t row) {
-    double sum = 0;
-    for (int k = 0; k < count; ++k) {
-      const model::Number& f = d.Cost[static_cast<std::size_t>(first + k)];
-      if (f) amount(row + k, *f, true);
-      sum += f.value_or(0);
-    }
-    return sum;
+    for (int k = 0; k < count; ++k)
+      if (const model::Number& f = d.Cost[static_cast<std::size_t>(first + k)]) amount(row + k, *f, true);
   };
-  amount(7, material, material != 0);
-  const double factory = figures(kFactoryFirst, kFactoryCount, kFactoryRow);
-  amount(20, factory, true);
-  const double prime = factory + material;
-  amount(21, prime, true);
-  const double admin = figures(kAdminFirst, kAdminCount, kAdminRow);
-  amount(33, admin, admin != 0);
-  const double total = admin + prime;
-  amount(34, total, total != 0);
+  const formula::CostTable t = formula::Costs(material, d.Cost, d.Market, {});
+  amount(7, t.Material, t.Material != 0);
+  figures(kFactoryFirst, kFactoryCount, kFactoryRow);
+  amount(20, t.Factory, true);
+  amount(21, t.Prime, true);
+  figures(kAdminFirst, kAdminCount, kAdminRow);
+  amount(33, t.Admin, t.Admin != 0);
+  amount(34, t.Total, t.Total != 0);
 
   // Each figure beside its label: the discount, the price net of it, and
   // what is left of that price after the total cost.
-  const model::Number& discount = d.Cost[kDiscountFigure];
-  if (discount) amount(35, *discount, true);
-  const double net = market - discount.value_or(0);
-  amount(36, net, true);
-  amount(37, net - total, true);
+  if (d.Cost[kDiscountFigure]) amount(35, t.Discount, true);
+  amount(36, t.Net, true);
+  amount(37, t.Margin, true);
 }
 
 std::string rowsSentence() {
@@ -204,6 +199,35 @@ void readNut(const xlsx::Sheet& s, std::int64_t r, Doc& d) {
         0};
   if (!n.Relation.empty()) n.Obtained = numAt(s, r, kColR).value_or(0);
   d.Nuts.push_back(std::move(n));
+}
+
+// The cost figures of the costing table, taken only when its totals agree
+// with its items and the market rate as putCosting writes them, so that a
+// sheet edited by hand or laid out otherwise gives none.
+void readCosting(const xlsx::Sheet& s, Doc& d) {
+  const auto v = [&](std::int64_t r) { return numAt(s, r, kColV); };
+  const model::Number factory = v(20), prime = v(21), admin = v(33), total = v(34), net = v(36), margin = v(37);
+  if (!factory || !prime || !admin || !total || !net || !margin) return;
+  const auto close = [](double a, double b) {
+    return std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)});
+  };
+  model::CostProfile c{};
+  const auto items = [&](int first, int count, std::int64_t row) {
+    double sum = 0;
+    for (int k = 0; k < count; ++k) {
+      c[static_cast<std::size_t>(first + k)] = v(row + k);
+      sum += c[static_cast<std::size_t>(first + k)].value_or(0);
+    }
+    return sum;
+  };
+  c[kDiscountFigure] = v(35);
+  const double market = d.Market.value_or(0);
+  if (!close(items(kFactoryFirst, kFactoryCount, kFactoryRow), *factory) ||
+      !close(items(kAdminFirst, kAdminCount, kAdminRow), *admin) || !close(*prime + *admin, *total) ||
+      !close(market - c[kDiscountFigure].value_or(0), *net) || !close(*net - *total, *margin))
+    return;
+  std::copy_n(c.begin(), kDiscountFigure + 1, d.Cost.begin());
+  d.Costed = true;
 }
 
 }  // namespace
@@ -284,9 +308,17 @@ xlsx::form::Sheet Cells(const Doc& d) {
   for (std::size_t p = 0; p < d.Compare.size(); ++p) {
     if (!d.Compare[p]) continue;
     const std::int64_t r = 64 + static_cast<std::int64_t>(p);
-    put(s, r, kColF, text(d.Compare[p]->List));
-    put(s, r, kColH, num(d.Compare[p]->Cost));
-    put(s, r, kColI, num(d.Compare[p]->Saving));
+    const CompareRow& c = *d.Compare[p];
+    put(s, r, kColF, text(c.List));
+    if (!c.Missing.empty()) {
+      // No cost and no saving on a list that lacks prices: it names them instead.
+      std::string names;
+      for (const std::string& n : c.Missing) names += (names.empty() ? "" : ", ") + n;
+      put(s, r, kColH, text("No price for " + names));
+      continue;
+    }
+    put(s, r, kColH, num(c.Cost));
+    put(s, r, kColI, num(c.Saving));
   }
   return s;
 }
@@ -314,6 +346,8 @@ Result<Doc> FromSheet(const xlsx::Sheet& s) {
   d.StoredBag = numAt(s, summaryRow, summaryCol).value_or(0);
   d.FOH = numAt(s, summaryRow + 1, summaryCol).value_or(0);
   d.Market = numAt(s, summaryRow + 2, summaryCol);
+
+  if (!d.Old) readCosting(s, d);
 
   const std::int64_t ingRows = d.Old ? kOldIngRows : kIngRows;
   for (std::int64_t r = kFirstRow; r < kFirstRow + ingRows; ++r) readIng(s, r, d);

@@ -45,11 +45,14 @@ struct Nut {
   double Obtained = 0;   // that ratio's actual value
 };
 
-// The cost of the same mix on another price list.
+// The cost of the same mix on another price list. A list without a price for
+// an ingredient of the mix has no cost and no saving; Missing names those
+// ingredients.
 struct CompareRow {
-  std::string List;  // the list's name
-  double Cost = 0;   // cost per bag on that list
-  double Saving = 0;
+  std::string List;    // the list's name
+  model::Number Cost;  // cost per bag on that list
+  model::Number Saving;
+  std::vector<std::string> Missing{};
 };
 
 struct Doc {
@@ -76,6 +79,9 @@ struct Doc {
   bool Extra = false;    // rows below the form were found and accepted
   double StoredBag = 0;  // the total cost per bag the file holds
   std::string K40;       // the text of K40
+  // The costing table's figures were read into Cost (places 0 to 21): the
+  // file is of the current layout and its totals agree with its items.
+  bool Costed = false;
 };
 
 inline constexpr int kIngRows = 50;         // ingredients the form shows

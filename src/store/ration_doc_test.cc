@@ -461,6 +461,8 @@ TEST(RationDoc, CostingTable) {
 
   d.Compare[0] = CompareRow{"November", 2300, 400};
   d.Compare[3] = CompareRow{"", 2200, 500.5};
+  // A list without some prices: no cost, no saving, the ingredients named.
+  d.Compare[4] = CompareRow{"Quote", {}, {}, {"Soybean Meal", "Soya Oil"}};
   s = Cells(d);
   EXPECT_EQ(at(s, "F64").Str, "November");
   EXPECT_EQ(at(s, "H64").Num, 2300);
@@ -468,6 +470,46 @@ TEST(RationDoc, CostingTable) {
   EXPECT_TRUE(isBlank(at(s, "F65")));
   EXPECT_TRUE(isBlank(at(s, "F67")));
   EXPECT_EQ(at(s, "I67").Num, 500.5);
+  EXPECT_EQ(at(s, "F68").Str, "Quote");
+  EXPECT_EQ(at(s, "H68").Str, "No price for Soybean Meal, Soya Oil");
+  EXPECT_TRUE(isBlank(at(s, "I68")));
+}
+
+// The costing table reads back into the cost figures when its totals agree
+// with its items; a table edited by hand, or none, gives no figures.
+TEST(RationDoc, CostingTableReadsBack) {
+  Doc d = ration(3, 0);
+  d.Cost[0] = 100;
+  d.Cost[10] = 0;
+  d.Cost[11] = 25.5;
+  d.Cost[20] = 5;
+  d.Cost[21] = 125;
+  struct Case {
+    const char* name;
+    const char* ref;  // a cell changed after writing; none for the sheet as written
+    double value;
+    bool costed;
+  } cases[] = {
+      {"as written", nullptr, 0, true},
+      {"an item edited", "V9", 90, false},
+      {"a discount edited", "V35", 100, false},
+      {"the total edited", "V34", 1, false},
+  };
+  for (const Case& c : cases) {
+    form::Sheet s = Cells(d);
+    if (c.ref) form::set(s, c.ref, form::NumberCell(c.value));
+    auto got = readBack(s);
+    ASSERT_TRUE(got.has_value()) << c.name;
+    EXPECT_EQ(got->Costed, c.costed) << c.name;
+    for (std::size_t k = 0; k < 22; ++k)
+      EXPECT_EQ(got->Cost[k], c.costed ? d.Cost[k] : model::Number{}) << c.name << " place " << k;
+    EXPECT_FALSE(got->Cost[22]) << "weights are not cost figures";
+  }
+  d.Cost[21].reset();
+  auto got = readBack(Cells(d));
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->Costed);
+  EXPECT_FALSE(got->Cost[21]);
 }
 
 TEST(RationDoc, OlderLayout) {

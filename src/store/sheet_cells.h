@@ -71,6 +71,9 @@ void readHeader(const xlsx::Sheet& s, D& d) {
   d.PriceList = textAt(s, 2, 12);
 }
 
+// The longest saved file name, in bytes, that the file systems we save to take.
+inline constexpr std::size_t kMaxFileName = 255;
+
 // The saved file's name: "Name»Remarks»Date»Tag.xlsx", the texts as they are
 // (callers refuse names a file system cannot hold).
 template <class D>

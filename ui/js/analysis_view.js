@@ -43,7 +43,9 @@ import { fmt, fmtGeneral, fmtLimit, fmtPrint } from './numbers.js';
  * @property {ANut[]} nuts
  * @property {number} totalIR
  * @property {number} totalWeight
- * @property {{material: number, foh: number, market: ?number, savings: number, perKg?: number, perBatch?: number}} costing
+ * @property {boolean} complete   the inclusion rates make a whole batch
+ * @property {{material: number, foh: number, overheads: number, total: number, discount: number, outputGST: number, market: ?number, savings: number, perKg?: number, perBatch?: number}} costing
+ *   per bag unless named otherwise; total = material + overheads, as the costing table has it
  * @property {Array<{name: string, value: number, status: string}>} quality
  * @property {string} sort
  * @property {?number} rounding
@@ -141,7 +143,7 @@ function ingRowsHtml(ings) {
 
 /** @param {AnalView} v */
 function ingFootHtml(v) {
-  return `<tr><td></td><td>TOTAL</td><td class="num">${fmt(v.totalIR, 3)}</td>
+  return `<tr${v.complete === false ? ' class="incomplete"' : ''}><td></td><td>${v.complete === false ? 'TOTAL, INCOMPLETE MIX' : 'TOTAL'}</td><td class="num">${fmt(v.totalIR, 3)}</td>
       <td class="num">${fmt(v.totalWeight, 2)}</td><td></td><td class="num">${fmt(v.costing?.material, 2)}</td></tr>`;
 }
 
@@ -157,16 +159,20 @@ function nutRowsHtml(nuts) {
 function costingHtml(v) {
   const cur = v.currency || '';
   const c = v.costing;
+  const whole = v.complete !== false;
   /** @param {number|null|undefined} x */
   const money = (x) => (x === undefined || x === null ? '—' : `${esc(cur)} ${fmtPrint(x, 2, { thousands: true })}`);
   return `
     <div class="kv"><span class="k">Material cost / bag</span><span class="v" data-role="material">${money(c.material)}</span></div>
-    <div class="kv"><span class="k">Overheads / bag</span><span class="v">${money(c.foh)}</span></div>
-    <div class="kv big"><span class="k">Total cost / bag</span><span class="v">${money(c.material + c.foh)}</span></div>
-    <div class="kv"><span class="k">Per kg</span><span class="v">${money(c.perKg)}</span></div>
-    <div class="kv"><span class="k">Per batch</span><span class="v">${money(c.perBatch)}</span></div>
+    <div class="kv" title="Factory overheads and admin &amp; selling cost"><span class="k">Overheads / bag</span><span class="v">${money(c.overheads)}</span></div>
+    <div class="kv big" title="Material cost and overheads, the total of the costing table"><span class="k">Total cost / bag</span><span class="v" data-role="total">${money(c.total)}</span></div>
+    <div class="kv"><span class="k">Material / kg</span><span class="v">${money(c.perKg)}</span></div>
+    <div class="kv"><span class="k">Material / batch</span><span class="v" data-role="perBatch">${whole ? money(c.perBatch) : '—'}</span></div>
     <div class="kv"><span class="k">Market rate</span><span class="v">${money(c.market)}</span></div>
-    <div class="kv ${c.savings >= 0 ? 'good' : 'bad'}"><span class="k">Savings / bag</span><span class="v" data-role="savings">${money(c.savings)}</span></div>`;
+    ${c.discount ? `<div class="kv"><span class="k">Discount / bag</span><span class="v">${money(c.discount)}</span></div>` : ''}
+    ${c.outputGST ? `<div class="kv"><span class="k">Output GST / bag</span><span class="v">${money(c.outputGST)}</span></div>` : ''}
+    <div class="kv ${!whole ? 'incomplete' : c.savings >= 0 ? 'good' : 'bad'}"><span class="k">Savings / bag</span><span class="v" data-role="savings">${whole ? money(c.savings) : '—'}</span></div>
+    ${whole ? '' : `<div class="mix-warning" data-role="incomplete">Incomplete mix: the inclusion rates total ${fmt(v.totalIR, 3)} %, not 100 %. Savings and the cost of a batch follow once the mix is whole.</div>`}`;
 }
 
 /** The quality factors with a pill of their standing. @param {AnalView} v */

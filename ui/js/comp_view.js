@@ -23,10 +23,15 @@ import { fmtPrint } from './numbers.js';
  * @property {?number} material
  * @property {?number} foh
  * @property {?number} price
- * @property {?number} margin
+ * @property {?number} margin  price - material - foh: the savings of the dashboard
  * @property {number} totalIR
  * @property {number} totalWeight
  * @property {number} totalCost
+ * @property {?number} [overheads]  factory overheads and admin & selling, from the file's costing table
+ * @property {?number} [total]  material + overheads: the total cost per bag of the costing window
+ * @property {string[]} [missing]  ingredients in the mix that today's list has no price for
+ * @property {boolean} [repriced]  today's prices differ from those the file was saved with
+ * @property {string} [savedList]  the price list the file was saved with
  */
 
 /**
@@ -74,6 +79,30 @@ function setupHtml(s) {
 const money = (/** @type {?number|undefined} */ v) => fmtPrint(v, 2, { thousands: true });
 
 /**
+ * What the user needs to know before reading the costs: which rations are
+ * priced at today's list rather than at the prices they were saved with, and
+ * which lack a price today (those have no total and no savings).
+ * @param {CompData} v
+ * @returns {string[]}
+ */
+function compNotes(v) {
+  const today = v.priceList || 'No price list in use';
+  /** @type {string[]} */
+  const notes = [];
+  v.rations.forEach((r, k) => {
+    if (!r.shown) return;
+    if (r.repriced) {
+      notes.push(`Ration ${k + 1} is re-priced at today's list ${today}` +
+        (r.savedList && r.savedList !== v.priceList ? `; it was saved with ${r.savedList}.` : '; its saved prices differ.'));
+    }
+    if (r.missing && r.missing.length) {
+      notes.push(`Ration ${k + 1}: ${today} has no price for ${r.missing.join(', ')}; no total cost and no savings are shown.`);
+    }
+  });
+  return notes;
+}
+
+/**
  * @param {CompData} v
  * @param {Array<{code: number, name: string, on: boolean}>} all  the nutrients that can be chosen
  */
@@ -92,9 +121,12 @@ function compareHtml(v, all) {
     `<tr class="total"><td></td><td><b>${label}</b></td><td></td>${shown.map(({ r, k }) => `<td colspan="3" class="num">${cell(r, k)}</td>`).join('')}</tr>`;
   const totals = line('TOTAL', (r) => `${fmtPrint(r.totalIR, 3)} % · ${fmtPrint(r.totalWeight, 2)} Kg`) +
     line(`Material cost per bag ${esc(v.currency)}`, (r) => money(r.material)) +
-    line('Overhead with GST per bag', (r) => money(r.foh)) +
+    line('Overheads per bag (factory + admin &amp; selling)', (r) => money(r.overheads)) +
+    line('Total cost per bag', (r) => `<b>${money(r.total)}</b>`) +
+    line('Overheads, discount &amp; output GST per bag', (r) => money(r.foh)) +
     line('Price per bag', (r, k) => `<input class="cell" data-field="price" data-n="${k + 1}" value="${fmtPrint(r.price, 2)}" size="10">`) +
-    line('Margin per bag', (r) => `<b>${money(r.margin)}</b>`);
+    line('Savings per bag (after discount &amp; output GST)', (r) => `<b>${money(r.margin)}</b>`);
+  const notes = compNotes(v);
   const nutRows = v.nuts.map((n) => `<tr><td>${n.code}</td><td>${esc(n.name)}</td><td>${esc(n.unit)}</td>` +
     shown.map(({ k }) => `<td class="num">${fmtPrint(n.v[k], 3)}</td>`).join('') +
     `<td><button type="button" class="btn small ghost" data-act="nut-off" data-code="${n.code}">${icon('close', 16)}</button></td></tr>`).join('');
@@ -107,6 +139,7 @@ function compareHtml(v, all) {
         <button type="button" class="btn primary" data-act="print">${icon('print', 22)} PRINT</button>
       </div>
       <section class="card comp-ings"><h3 class="card-title"><span class="bar"></span>RATION COMPARISON</h3>
+        ${notes.length ? `<div class="comp-notes">${notes.map((n) => `<p>${icon('info', 18)} ${esc(n)}</p>`).join('')}</div>` : ''}
         <div class="tbl-wrap"><table class="grid"><thead><tr><th></th><th></th><th></th>${head}</tr>
           <tr><th>Code</th><th>Ingredient</th><th class="num">Rate</th>${sub}</tr></thead>
           <tbody>${ingRows}${totals}</tbody></table></div></section>
@@ -149,11 +182,13 @@ function compPrintPages(v, today) {
   ];
   for (const [label, f] of /** @type {Array<[string, (r: RView) => string]>} */ ([
     ['Total', (r) => `${fmtPrint(r.totalIR, 3)} % · ${fmtPrint(r.totalWeight, 2)} Kg`],
-    [`Material cost ${v.currency}`, (r) => money(r.material)], ['Overhead with GST', (r) => money(r.foh)],
-    ['Price', (r) => money(r.price)], ['Margin', (r) => money(r.margin)]])) {
+    [`Material cost ${v.currency}`, (r) => money(r.material)], ['Overheads (factory + admin & selling)', (r) => money(r.overheads)],
+    ['Total cost', (r) => money(r.total)], ['Overheads, discount & output GST', (r) => money(r.foh)],
+    ['Price', (r) => money(r.price)], ['Savings (after discount & output GST)', (r) => money(r.margin)]])) {
     rows.push({ cells: [{ text: label, bold: true, colspan: 3, border: 't' },
       ...shown.map(({ r }) => ({ text: f(r), bold: true, align: /** @type {'right'} */ ('right'), colspan: 3, border: 't' }))] });
   }
+  for (const note of compNotes(v)) rows.push({ cells: [{ text: note, italic: true, colspan: span }] });
   if (v.nuts.length) {
     rows.push({ height: 16, cells: [{ colspan: span }] },
       { height: 24, cells: [th('Nutrient', { colspan: 2 }), th('Unit'), ...shown.map(({ k }) => th(`RATION ${k + 1}`, { colspan: 3, align: 'right' }))] },
@@ -163,4 +198,4 @@ function compPrintPages(v, today) {
   return [{ cols: [50, 220, 70, ...shown.flatMap(() => [70, 80, 90])], orientation: 'landscape', header: 'Ration comparison', rows }];
 }
 
-export { BAND, setupHtml, compareHtml, compPrintPages };
+export { BAND, setupHtml, compareHtml, compNotes, compPrintPages };

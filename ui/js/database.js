@@ -1,19 +1,19 @@
 // The database: the ingredient and nutrient lists, the values of the active
 // profile as a grid that edits like a spreadsheet, and the notebook equations.
-// Opened from Home after the database password. The grid is drawn once; a saved
-// value redraws only the cells of its ingredient's row. The HTML comes from
-// database_view.js.
+// Opened from Home after the database password. The grid is drawn once, from the
+// one answer of the lists, as cells of text with one editing box that sits in
+// the chosen cell; a saved value redraws only the cells of its ingredient's row.
+// The HTML comes from database_view.js.
 
 import { call } from './client.js';
-import { ask } from './dialogs.js';
+import { ask, msgbox } from './dialogs.js';
 import { pickPath } from './picker.js';
 import { printDocument } from './print.js';
 import { $, $$ } from './dom.js';
 import { BAND } from './html.js';
-import { parseTyped } from './numbers.js';
 import {
-  databaseBandHtml, equationsHtml, pelletHtml, categoriesHtml, importSummary, workbookHtml, onePrintPages, profilePrintPages, gridHtml, ingredientsHtml, named, notebookQuestions, nutrientsHtml, parseBlock, spreadBlock,
-  cellText,
+  databaseBandHtml, equationsHtml, pelletHtml, categoriesHtml, importSummary, workbookHtml, onePrintPages, profilePrintPages, gridHtml, ingredientsHtml, named, notebookAnswers, notebookQuestion, nutrientsHtml, parseBlock,
+  spreadBlock, cellText,
 } from './database_view.js';
 import { show } from './stage.js';
 
@@ -21,6 +21,8 @@ import { show } from './stage.js';
 /** @typedef {import('./database_view.js').DbIngredient} DbIngredient */
 /** @typedef {import('./database_view.js').DbNutrient} DbNutrient */
 /** @typedef {import('./database_view.js').ValueRow} ValueRow */
+/** @typedef {import('./database_view.js').NotebookCheck} NotebookCheck */
+/** @typedef {{r: number, c: number, text: string}} TypedCell */
 
 /** @type {[number, number]} */
 const size = [1791, 1180];
@@ -34,7 +36,10 @@ const band = BAND;
  * @property {DbIngredient[]} ings   the grid's rows
  * @property {DbNutrient[]} nuts     the grid's columns
  * @property {Map<number, ValueRow>} values
- * @property {boolean} editing        F2 pressed: the arrows move inside the cell
+ * @property {?HTMLTableSectionElement} body  the grid's rows
+ * @property {HTMLInputElement} editor  the grid's one box; it sits in the chosen cell
+ * @property {string} old             the chosen cell's text when it was chosen (Escape brings it back)
+ * @property {boolean} editing        typed into, double-clicked or F2: the caret moves in the text
  * @property {Promise<void>} queue    saves run one after the other
  * @property {Map<string, number>} pending  cells ("r,c") whose typed values wait in the queue
  * @property {import('./database_view.js').BookState} book
@@ -50,7 +55,13 @@ async function render(el, params) {
   /** @type {?DbOverview} */
   const data = await call('db');
   if (!data) return void show('home');
-  state = { el, data, tab: params.tab || 'values', ings: [], nuts: [], values: new Map(), editing: false, queue: Promise.resolve(), pending: new Map(), r: 0, c: 0,
+  const editor = document.createElement('input');
+  editor.type = 'text';
+  editor.className = 'plain db-editor';
+  editor.autocomplete = 'off';
+  editor.spellcheck = false;
+  state = { el, data, tab: params.tab || 'values', ings: [], nuts: [], values: new Map(), body: null, editor, old: '', editing: false,
+    queue: Promise.resolve(), pending: new Map(), r: 0, c: 0,
     book: { exported: '', path: '', sheets: [], sheet: '', nutRange: '', ingRange: '', summary: '' } };
   el.innerHTML = databaseBandHtml(state.tab) +
     `<div class="db-body"><section class="card tbl-card"><h3 class="card-title"><span class="bar"></span>
@@ -62,7 +73,6 @@ async function render(el, params) {
   el.addEventListener('click', onClick);
   el.addEventListener('change', onChange);
   el.addEventListener('keydown', onKey);
-  el.addEventListener('focusin', onFocus);
   el.addEventListener('focusout', onBlur);
   el.addEventListener('paste', onPaste);
   el.addEventListener('mousedown', onMouseDown);
@@ -117,29 +127,72 @@ async function paint() {
     hint.textContent = 'A switched-on equation is worked out again whenever a value of the ingredient is saved.';
   } else {
     title.textContent = `VALUES · ${d.profile}`;
-    part.innerHTML = '<p class="pl-hint">Reading the values…</p>';
-    const rows = await Promise.all(s.ings.map((g) => call('db/values?ing=' + g.code)));
-    if (state !== s || s.tab !== 'values') return;
-    s.values = new Map(s.ings.map((g, i) => [g.code, rows[i] || {}]));
+    s.values = new Map(s.ings.map((g) => [g.code, d.values?.[String(g.code)] || {}]));
     part.innerHTML = `<div class="db-scroll db-grid">${gridHtml(s.ings, s.nuts, s.values)}</div>`;
-    hint.textContent = 'Type a value and press Enter. Escape brings the value back, Delete empties the cell; a block copied from a spreadsheet pastes from the chosen cell.';
+    s.body = /** @type {HTMLTableSectionElement} */ ($('table.db-values tbody', part));
+    hint.textContent = 'Type over the chosen cell and press Enter; F2 or a double click edits its text. Escape brings the value back, Delete empties the cell; a block copied from a spreadsheet pastes from the chosen cell.';
   }
 }
 
-/** @param {number} r @param {number} c @returns {?HTMLInputElement} */
+/** The grid's cell of row r and column c. @param {number} r @param {number} c @returns {?HTMLTableCellElement} */
 function cellAt(r, c) {
-  if (!state) return null;
-  return /** @type {?HTMLInputElement} */ ($(`.db-values input[data-r="${r}"][data-c="${c}"]`, state.el));
+  if (!state || r < 0 || c < 0) return null;
+  return state.body?.rows[r]?.cells[c + 1] ?? null;
 }
 
-/** @param {EventTarget|null} t @returns {?HTMLInputElement} */
-function gridCell(t) {
-  return t instanceof HTMLInputElement && t.classList.contains('cell') && t.closest('table.db-values') ? t : null;
+/** The text a cell shows: its first child. @param {HTMLTableCellElement} td */
+function textOf(td) {
+  const t = td.firstChild;
+  return t && t.nodeType === Node.TEXT_NODE ? /** @type {string} */ (t.nodeValue) : '';
+}
+
+/** Writes a cell's text, leaving the editing box in it. @param {HTMLTableCellElement} td @param {string} text */
+function setText(td, text) {
+  const t = td.firstChild;
+  if (t && t.nodeType === Node.TEXT_NODE) t.nodeValue = text;
+  else td.prepend(text);
+}
+
+/**
+ * Chooses a cell as a spreadsheet does: what was typed into the cell chosen
+ * before is saved, the editing box moves into the new cell with its whole text
+ * selected, so that typing replaces it.
+ * @param {number} r @param {number} c
+ * @returns {boolean} false when there is no such cell
+ */
+function choose(r, c) {
+  const s = state;
+  const td = cellAt(r, c);
+  if (!s || !td) return false;
+  const box = s.editor;
+  commit();
+  s.r = r;
+  s.c = c;
+  if (box.parentElement !== td) td.append(box);
+  box.value = textOf(td);
+  s.old = box.value;
+  s.editing = false;
+  box.focus({ preventScroll: true });
+  box.select();
+  // Brought into view with the next frame, so that the layout of the large
+  // table this needs runs while the program works on the save just sent.
+  requestAnimationFrame(() => {
+    if (box.parentElement === td) td.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  });
+  return true;
+}
+
+/** The chosen cell selected again, as after Escape or an Enter that cannot move. */
+function reselect() {
+  const s = state;
+  if (!s) return;
+  s.editing = false;
+  s.editor.select();
 }
 
 /**
  * Writes a row of values into the grid's cells of that ingredient; only cells
- * whose text differs are touched, and a cell being typed in or whose typed
+ * whose text differs are touched, and the cell being typed in or whose typed
  * value still waits to be saved is left alone.
  * @param {number} r
  * @param {ValueRow} row
@@ -148,105 +201,116 @@ function paintRow(r, row) {
   const s = state;
   if (!s) return;
   s.values.set(s.ings[r].code, row);
-  const tr = $(`.db-values tbody tr:nth-child(${r + 1})`, s.el);
-  if (!tr) return;
-  $$('input.cell', tr).forEach((x) => {
-    const box = /** @type {HTMLInputElement} */ (x);
-    const text = cellText(row[String(s.nuts[Number(box.dataset.c)].code)]);
-    if (s.pending.has(`${r},${box.dataset.c}`)) return;
-    if (box.value === text && box.dataset.old === undefined) return;
-    if (document.activeElement === box && box.value !== (box.dataset.old ?? box.value)) return;
-    box.value = text;
-    if (document.activeElement === box) {
-      box.dataset.old = text;
-      box.select();
-    } else delete box.dataset.old;
-  });
+  const box = s.editor;
+  for (let c = 0; c < s.nuts.length; c++) {
+    const td = cellAt(r, c);
+    if (!td || s.pending.has(`${r},${c}`)) continue;
+    const text = cellText(row[String(s.nuts[c].code)]);
+    const chosen = box.parentElement === td;
+    if (chosen && box.value !== s.old) continue;
+    if (textOf(td) !== text) setText(td, text);
+    if (chosen && box.value !== text) {
+      box.value = text;
+      s.old = text;
+      if (document.activeElement === box && !s.editing) box.select();
+    }
+  }
 }
 
-/**
- * Saves one value through the notebook: the check, its questions, the save.
- * @param {number} r
- * @param {number} c
- * @param {string} text
- */
-async function saveValue(r, c, text) {
+/** One fewer save waits for the cell. @param {TypedCell} p */
+function unpend(p) {
   const s = state;
   if (!s) return;
-  const key = `${r},${c}`;
+  const key = `${p.r},${p.c}`;
   const left = (s.pending.get(key) ?? 1) - 1;
   if (left > 0) s.pending.set(key, left);
   else s.pending.delete(key);
-  const ing = s.ings[r].code;
-  const nut = s.nuts[c].code;
-  const check = await call('db/notebook', { step: 'check', ing, nut, value: text });
-  /** @type {Object<string, boolean>} */
-  const yes = { yesDM: false, yesEE: false, yesCP: false };
-  if (check) {
-    for (const q of notebookQuestions(check.prompts, check.ingredient)) yes[q.key] = (await ask(q.text, 'DATABASE')) === 'Yes';
-    const row = await call('db/notebook', { step: 'save', ing, nut, value: text, ...yes });
-    if (row && state === s) return paintRow(r, row);
-  }
-  // Refused: the cell shows the stored value again.
-  if (state === s) paintRow(r, s.values.get(ing) || {});
 }
 
 /**
- * Puts the save of a typed value in the queue; until its turn the cell keeps
- * the typed text, whatever the answers of earlier saves of its row say.
- * @param {number} r @param {number} c @param {string} text
+ * Saves typed values through the notebook: their checks, one question for all
+ * of them when an answer would change other values, then the saves in order.
+ * A refused value's cell shows the stored value again.
+ * @param {TypedCell[]} cells
  */
-function queueSave(r, c, text) {
+async function saveCells(cells) {
   const s = state;
   if (!s) return;
-  const key = `${r},${c}`;
-  s.pending.set(key, (s.pending.get(key) ?? 0) + 1);
-  s.queue = s.queue.then(() => saveValue(r, c, text));
+  const at = cells.map((p) => ({ ...p, ing: s.ings[p.r].code, nut: s.nuts[p.c].code }));
+  // The checks change nothing, so they go out together.
+  /** @type {(NotebookCheck|undefined)[]} */
+  const checks = await Promise.all(at.map((p) => call('db/notebook', { step: 'check', ing: p.ing, nut: p.nut, value: p.text })));
+  if (state !== s) return;
+  const question = notebookQuestion(/** @type {NotebookCheck[]} */ (checks.filter(Boolean)));
+  // The default answer is the one that changes nothing.
+  const yes = question !== '' && (await msgbox(question, ['Yes', 'No'], 'question', 'DATABASE', 1)) === 'Yes';
+  for (const [i, p] of at.entries()) {
+    if (state !== s) return;
+    unpend(p);
+    const row = checks[i] ? await call('db/notebook', { step: 'save', ing: p.ing, nut: p.nut, value: p.text, ...notebookAnswers(checks[i], yes) }) : undefined;
+    if (state !== s) return;
+    paintRow(p.r, row || s.values.get(p.ing) || {});
+  }
 }
 
-/** Queues the save of a cell whose text changed. @param {HTMLInputElement} box */
-function commit(box) {
+/**
+ * Puts the save of typed values in the queue; until their turn the cells keep
+ * the typed text, whatever the answers of earlier saves of their rows say.
+ * @param {TypedCell[]} cells
+ */
+function queueSave(cells) {
+  const s = state;
+  if (!s || !cells.length) return;
+  for (const p of cells) s.pending.set(`${p.r},${p.c}`, (s.pending.get(`${p.r},${p.c}`) ?? 0) + 1);
+  s.queue = s.queue.then(() => saveCells(cells));
+}
+
+/** Queues the save of the chosen cell when its text was changed. */
+function commit() {
   const s = state;
   if (!s) return;
-  const old = box.dataset.old ?? '';
-  if (box.value.trim() === old.trim()) return;
-  const r = Number(box.dataset.r);
-  const c = Number(box.dataset.c);
+  const box = s.editor;
+  const td = /** @type {?HTMLTableCellElement} */ (box.parentElement);
+  if (!td || !box.isConnected || box.value.trim() === s.old.trim()) return;
   const text = box.value;
-  box.dataset.old = text;
-  queueSave(r, c, text);
+  s.old = text;
+  setText(td, text);
+  queueSave([{ r: s.r, c: s.c, text }]);
 }
 
-/** @param {FocusEvent} e */
-function onFocus(e) {
-  const box = gridCell(e.target);
-  if (!box || !state) return;
-  state.editing = false;
-  state.r = Number(box.dataset.r);
-  state.c = Number(box.dataset.c);
-  box.dataset.old = box.value;
-  box.select();
-}
-
-/** A click chooses the cell whole, as the keyboard does; a click in the cell being typed in places the caret. @param {MouseEvent} e */
+/**
+ * A press on a cell chooses it whole; a press in the chosen cell keeps its text
+ * selected, unless it is being edited (the caret goes where it was pressed) or
+ * it is the second press of a double click.
+ * @param {MouseEvent} e
+ */
 function onMouseDown(e) {
-  const box = gridCell(e.target);
-  if (!box || document.activeElement === box) return;
+  const s = state;
+  if (!s) return;
+  if (e.target === s.editor) {
+    if (s.editing || e.detail > 1) return;
+    e.preventDefault();
+    s.editor.select();
+    return;
+  }
+  const td = e.target instanceof Element ? /** @type {?HTMLTableCellElement} */ (e.target.closest('table.db-values td')) : null;
+  if (!td) return;
   e.preventDefault();
-  box.focus();
+  choose(/** @type {HTMLTableRowElement} */ (td.parentElement).sectionRowIndex, td.cellIndex - 1);
 }
 
-/** A double click edits the text where it was clicked. @param {MouseEvent} e */
+/** A double click edits the text, the caret after the word pressed. @param {MouseEvent} e */
 function onDoubleClick(e) {
-  if (gridCell(e.target) && state) state.editing = true;
+  const s = state;
+  if (!s || !(e.target instanceof Node) || !e.target.contains(s.editor)) return;
+  s.editing = true;
+  const n = s.editor.selectionEnd ?? s.editor.value.length;
+  s.editor.setSelectionRange(n, n);
 }
 
 /** @param {FocusEvent} e */
 function onBlur(e) {
-  const box = gridCell(e.target);
-  if (!box) return;
-  commit(box);
-  delete box.dataset.old;
+  if (state && e.target === state.editor) commit();
 }
 
 /** @type {Object<string, [number, number]>} */
@@ -255,60 +319,71 @@ const MOVES = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRi
 /** @param {KeyboardEvent} e */
 function onKey(e) {
   const s = state;
-  const box = gridCell(e.target);
-  if (!s || !box) {
-    const t = /** @type {HTMLElement} */ (e.target);
+  const t = /** @type {HTMLElement} */ (e.target);
+  if (!s || t !== s.editor) {
     if (e.key === 'Enter' && t instanceof HTMLInputElement && t.dataset.field) t.blur();
     return;
   }
-  const r = Number(box.dataset.r);
-  const c = Number(box.dataset.c);
+  const box = s.editor;
   /** @param {number} dr @param {number} dc */
-  const go = (dr, dc) => {
-    const next = cellAt(r + dr, c + dc);
-    if (!next) return;
-    commit(box);
-    next.focus();
-    next.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-  };
-  if (e.key === 'Enter') {
+  const go = (dr, dc) => choose(s.r + dr, s.c + dc);
+  if (e.key === 'Enter' || e.key === 'Tab') {
     e.preventDefault();
-    commit(box);
-    go(e.shiftKey ? -1 : 1, 0);
+    const back = e.shiftKey ? -1 : 1;
+    if (!(e.key === 'Enter' ? go(back, 0) : go(0, back))) {
+      commit();
+      reselect();
+    }
   } else if (e.key === 'Escape') {
     e.preventDefault();
     e.stopPropagation();
-    box.value = box.dataset.old ?? box.value;
-    s.editing = false;
-    box.select();
+    box.value = s.old;
+    reselect();
   } else if (e.key === 'F2') {
     e.preventDefault();
     s.editing = true;
     box.setSelectionRange(box.value.length, box.value.length);
-  } else if (e.key === 'Delete' && !s.editing) {
-    e.preventDefault();
-    box.value = '';
-    commit(box);
   } else if (MOVES[e.key] && !(s.editing && (e.key === 'ArrowLeft' || e.key === 'ArrowRight'))) {
     e.preventDefault();
     go(...MOVES[e.key]);
-  } else if (e.key.length === 1 && !e.ctrlKey && !e.metaKey) s.editing = true;
+  } else if (s.editing) {
+    // Keys edit the text.
+  } else if (e.key === 'Delete') {
+    e.preventDefault();
+    box.value = '';
+    commit();
+    reselect();
+  } else if (e.key === 'Home' || e.key === 'End') {
+    e.preventDefault();
+  } else if (e.key === 'Backspace' || (e.key.length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey)) {
+    // The selected text goes and the typing takes its place.
+    s.editing = true;
+  }
 }
 
-/** A block from the clipboard spreads over the grid from the focused cell. @param {ClipboardEvent} e */
+/**
+ * A block from the clipboard spreads over the grid from the chosen cell and is
+ * saved as one; a single value is typed into the cell.
+ * @param {ClipboardEvent} e
+ */
 function onPaste(e) {
   const s = state;
-  const box = gridCell(e.target);
+  if (!s || e.target !== s.editor) return;
   const text = e.clipboardData?.getData('text/plain') ?? '';
-  if (!s || !box || !/[\t\n]/.test(text.replace(/\r?\n$/, ''))) return;
-  e.preventDefault();
-  const cells = spreadBlock(parseBlock(text), Number(box.dataset.r), Number(box.dataset.c), s.ings.length, s.nuts.length);
-  for (const p of cells) {
-    const x = cellAt(p.r, p.c);
-    if (x) x.value = p.text;
-    if (x === box) box.dataset.old = p.text;
-    queueSave(p.r, p.c, p.text);
+  if (!/[\t\n]/.test(text.replace(/\r?\n$/, ''))) {
+    s.editing = true;
+    return;
   }
+  e.preventDefault();
+  const cells = spreadBlock(parseBlock(text), s.r, s.c, s.ings.length, s.nuts.length);
+  for (const p of cells) {
+    const td = cellAt(p.r, p.c);
+    if (td) setText(td, p.text);
+  }
+  s.editor.value = textOf(/** @type {HTMLTableCellElement} */ (cellAt(s.r, s.c)));
+  s.old = s.editor.value;
+  reselect();
+  queueSave(cells);
 }
 
 /** @param {MouseEvent} e */
@@ -476,7 +551,7 @@ async function onChange(e) {
   const s = state;
   if (!s) return;
   const t = /** @type {HTMLInputElement} */ (e.target);
-  if (gridCell(t)) return;
+  if (t === s.editor) return;
   if (t.dataset.sort) {
     if ((await call('db/sort', { list: t.dataset.sort, mode: t.value })) !== undefined) await reload();
     return;
@@ -493,10 +568,10 @@ async function onChange(e) {
   if (!tr) return;
   const code = Number(tr.dataset.code);
   if (t.dataset.pellet) {
-    const typed = parseTyped(t.value);
-    if ((await call('db/pellet', { code, field: t.dataset.pellet, value: t.value })) === undefined) await reload();
-    // The box shows the factor as stored: "7,5" becomes 7.5.
-    else if (typed.ok && t.isConnected) t.value = cellText(typed.value);
+    const stored = await call('db/pellet', { code, field: t.dataset.pellet, value: t.value });
+    if (stored === undefined) await reload();
+    // The box shows the factor as the program read and stored it: "7,5" becomes 7.5.
+    else if (t.isConnected) t.value = cellText(stored);
     return;
   }
   if (t.dataset.eq !== undefined) {
@@ -510,7 +585,14 @@ async function onChange(e) {
   }
   if (list === 'ing') {
     const action = t.dataset.field === 'category' ? 'category' : 'save';
-    if ((await call('db/ingredient', { action, code, name: t.value })) !== undefined && action === 'save') await reload();
+    if ((await call('db/ingredient', { action, code, name: t.value })) === undefined || state !== s) return;
+    // A named row that keeps a name stays where it is, and the list is not
+    // drawn again under the user's hands (the box they went on to is typed in
+    // already); a new row, an emptied one or an order by name needs the list anew.
+    const g = s.data.ingredients.find((x) => x.code === code);
+    if (g && action === 'category') g.category = t.value;
+    else if (g && named(g) && t.value.trim() !== '' && s.data.ingSort !== 'Alphabetically') g.name = t.value;
+    else await reload();
   } else if (list === 'nut') {
     /** @param {string} f */
     const field = (f) => /** @type {HTMLInputElement} */ ($(`[data-field="${f}"]`, tr)).value;

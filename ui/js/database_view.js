@@ -46,6 +46,7 @@ import { fmtGeneral } from './numbers.js';
  * @property {DbEquation[]} equations
  * @property {string[]} ingCats
  * @property {{name: string, cp: boolean, subs: {name: string, cp: boolean}[]}[]} nutCats
+ * @property {Object<string, ValueRow>} [values]  the active profile's values of the named ingredients, by code
  */
 
 /** @typedef {Object<string, number>} ValueRow  nutrient code (as text) to value */
@@ -145,19 +146,21 @@ function cellText(v) {
 
 /**
  * The value grid of the active profile, drawn once: one row per named ingredient,
- * one column per named nutrient. Cells carry their row and column index so that
- * the screen finds a neighbour without measuring anything.
+ * one column per named nutrient, each cell its value as text. The cells hold no
+ * boxes of their own: the screen puts its one editing box into the chosen cell,
+ * and finds a cell by its row and column in the table.
  * @param {DbIngredient[]} ings  named ingredients, in list order
  * @param {DbNutrient[]} nuts    named nutrients, in list order
  * @param {Map<number, ValueRow>} values  ingredient code to its row
  */
 function gridHtml(ings, nuts, values) {
-  const head = nuts.map((n, c) =>
-    `<th data-c="${c}" title="${esc(n.name)}${n.unit ? ' (' + esc(n.unit) + ')' : ''}">${esc(n.name)}</th>`).join('');
-  const body = ings.map((g, r) => {
+  const head = nuts.map((n) =>
+    `<th title="${esc(n.name)}${n.unit ? ' (' + esc(n.unit) + ')' : ''}">${esc(n.name)}</th>`).join('');
+  const keys = nuts.map((n) => String(n.code));
+  const body = ings.map((g) => {
     const row = values.get(g.code) || {};
-    const cells = nuts.map((n, c) =>
-      `<td><input type="text" class="plain cell" data-r="${r}" data-c="${c}" value="${esc(cellText(row[String(n.code)]))}"></td>`).join('');
+    let cells = '';
+    for (const k of keys) cells += `<td>${esc(cellText(row[k]))}</td>`;
     return `<tr data-code="${g.code}"><th class="db-ing" title="${esc(g.name)}">${esc(g.name)}</th>${cells}</tr>`;
   }).join('');
   return `<table class="grid db-values"><thead><tr><th class="db-corner">INGREDIENT</th>${head}</tr></thead><tbody>${body}</tbody></table>`;
@@ -353,18 +356,84 @@ function profilePrintPages(p, today) {
 }
 
 /**
- * The questions the notebook asks before a value is saved, one per prompt.
- * @param {{dm: boolean, ee: boolean, cp: boolean}} prompts
- * @param {string} ingredient
- * @returns {{key: 'yesDM'|'yesEE'|'yesCP', text: string}[]}
+ * @typedef {Object} NotebookChange  a value that the answer Yes changes, with the figures the save stores
+ * @property {number} code
+ * @property {string} name
+ * @property {string} unit
+ * @property {?number} old
+ * @property {?number} new
  */
-function notebookQuestions(prompts, ingredient) {
-  /** @type {{key: 'yesDM'|'yesEE'|'yesCP', text: string}[]} */
-  const out = [];
-  if (prompts.dm) out.push({ key: 'yesDM', text: `Update the entire profile of ${ingredient} to the new DM?` });
-  if (prompts.ee) out.push({ key: 'yesEE', text: `Update the ME value of ${ingredient} to the new EE?` });
-  if (prompts.cp) out.push({ key: 'yesCP', text: `Update the amino-acid profile of ${ingredient} to the new CP?` });
-  return out;
+
+/**
+ * @typedef {Object} NotebookCheck  the program's answer to the check of a typed value
+ * @property {{dm: boolean, ee: boolean, cp: boolean}} prompts
+ * @property {string} ingredient
+ * @property {{dm: NotebookChange[], ee: NotebookChange[], cp: NotebookChange[]}} changes
+ */
+
+/** The questions, by prompt: what the answer Yes updates, and for the new value of which nutrient. */
+const QUESTIONS = /** @type {const} */ ([['dm', 'the entire profile', 'DM'], ['ee', 'the ME value', 'EE'], ['cp', 'the amino-acid profile', 'CP']]);
+/** Figures listed in a question; the rest are counted. */
+const QUESTION_LINES = 5;
+
+/** @param {?number|undefined} v */
+function figure(v) {
+  return v === null || v === undefined ? 'no value' : cellText(v);
+}
+
+/** "ME from 1580 to 1185 kcal/kg", with the ingredient when asked. @param {NotebookChange} x @param {string} [of] */
+function changeText(x, of) {
+  return `${x.name}${of ? ' of ' + of : ''} from ${figure(x.old)} to ${figure(x.new)}${x.unit && x.new !== null ? ' ' + x.unit : ''}`;
+}
+
+/**
+ * The figures of a question, one a line, the rest counted.
+ * @param {string[]} lines
+ */
+function figureLines(lines) {
+  const shown = lines.slice(0, lines.length > QUESTION_LINES ? QUESTION_LINES - 1 : QUESTION_LINES);
+  const more = lines.length - shown.length;
+  return shown.join('\n') + (more ? `\nand ${more} other values` : '');
+}
+
+/**
+ * The one question asked before typed values are saved, whether one value or
+ * a pasted block: it names the values that the answer Yes changes with their
+ * figures now and after the save. Empty when no answer changes anything (no
+ * prompt, or a prompt whose carry-over finds nothing to change).
+ * @param {NotebookCheck[]} checks  the checks of the values to save
+ * @returns {string}
+ */
+function notebookQuestion(checks) {
+  /** @type {{check: NotebookCheck, key: 'dm'|'ee'|'cp', what: string, nut: string, changes: NotebookChange[]}[]} */
+  const asked = [];
+  for (const check of checks)
+    for (const [key, what, nut] of QUESTIONS)
+      if (check.prompts[key] && check.changes?.[key]?.length) asked.push({ check, key, what, nut, changes: check.changes[key] });
+  if (!asked.length) return '';
+  if (asked.length === 1) {
+    const { check, what, nut, changes } = asked[0];
+    if (changes.length === 1) return `Update ${changeText(changes[0], check.ingredient)} for the new ${nut}?`;
+    return `Update ${what} of ${check.ingredient} for the new ${nut}?\n\n${figureLines(changes.map((x) => changeText(x)))}`;
+  }
+  const nuts = QUESTIONS.filter(([key]) => asked.some((a) => a.key === key)).map(([, , nut]) => nut);
+  const names = nuts.length > 1 ? nuts.slice(0, -1).join(', ') + ' and ' + nuts[nuts.length - 1] : nuts[0];
+  const ings = new Set(asked.map((a) => a.check.ingredient)).size;
+  return `Update the values that follow the new ${names} of ${ings} ${ings === 1 ? 'ingredient' : 'ingredients'}?\n\n` +
+    figureLines(asked.flatMap((a) => a.changes.map((x) => changeText(x, a.check.ingredient))));
+}
+
+/**
+ * The answers that go with the save of a checked value: Yes only to the
+ * questions that were asked for it.
+ * @param {?NotebookCheck|undefined} check
+ * @param {boolean} yes  the answer to the question
+ * @returns {{yesDM: boolean, yesEE: boolean, yesCP: boolean}}
+ */
+function notebookAnswers(check, yes) {
+  /** @param {'dm'|'ee'|'cp'} k */
+  const on = (k) => yes && !!check?.prompts[k] && !!check.changes?.[k]?.length;
+  return { yesDM: on('dm'), yesEE: on('ee'), yesCP: on('cp') };
 }
 
 /**
@@ -397,5 +466,5 @@ function spreadBlock(block, r, c, rows, cols) {
 
 export {
   SORTS, named, databaseBandHtml, pelletHtml, categoriesHtml, importSummary, workbookHtml, onePrintPages, profilePrintPages, ingredientsHtml, nutrientsHtml, cellText, gridHtml, equationsHtml,
-  notebookQuestions, parseBlock, spreadBlock,
+  notebookQuestion, notebookAnswers, parseBlock, spreadBlock,
 };

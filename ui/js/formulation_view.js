@@ -38,13 +38,18 @@ import { fmt, fmtGeneral, fmtLimit, fmtPrint } from './numbers.js';
  */
 
 /**
- * @typedef {Object} FCosting  per bag unless named otherwise
+ * @typedef {Object} FCosting  per bag unless named otherwise; the figures of the costing window
  * @property {number} material
- * @property {number} foh
+ * @property {number} foh  overheads with GST: overheads, discount and output GST
+ * @property {number} [overheads]  factory overheads and admin & selling
+ * @property {number} [total]  material + overheads: the total cost per bag
+ * @property {number} [discount]
+ * @property {number} [outputGST]
+ * @property {number} [margin]  market - discount - total
  * @property {?number} market
- * @property {number} [perKg]
- * @property {number} [perBatch]
- * @property {number} [savings]  only once formulated
+ * @property {number} [perKg]  material per kg
+ * @property {number} [perBatch]  material per batch
+ * @property {number} [savings]  market - total - discount - output GST, only once formulated
  */
 
 /**
@@ -227,24 +232,34 @@ function stateBadgeHtml(v, infeasible) {
   return '<span class="badge wait">NOT FORMULATED</span>';
 }
 
-/** @param {FormView} v */
+/**
+ * The costing card: the total cost per bag as the costing window makes it
+ * (material plus overheads); the discount and the output GST show as what
+ * comes off the price on the way to the savings.
+ * @param {FormView} v
+ */
 function costingHtml(v) {
   const cur = v.currency || '';
   const c = v.costing || /** @type {FCosting} */ ({});
   /** @param {number|null|undefined} x */
   const money = (x) => (x === undefined || x === null ? '—' : `${esc(cur)} ${fmtPrint(x, 2, { thousands: true })}`);
+  /** @param {string} k @param {number|null|undefined} x @param {string} [cls] @param {string} [title] */
+  const kv = (k, x, cls = '', title = '') =>
+    `<div class="kv${cls ? ` ${cls}` : ''}"${title ? ` title="${esc(title)}"` : ''}><span class="k">${esc(k)}</span><span class="v">${money(x)}</span></div>`;
   // No total before there is a ration: the overheads alone are no cost of a feed.
-  const total = v.totalIR > 0 ? (c.material ?? 0) + (c.foh ?? 0) : undefined;
+  const total = v.totalIR > 0 ? c.total : undefined;
   const diff = v.prev ? v.prev.diff : 0;
   const same = Math.abs(diff) < 0.005;
   return `
-    <div class="kv"><span class="k">Material cost / bag</span><span class="v">${money(c.material)}</span></div>
-    <div class="kv"><span class="k">Overheads / bag</span><span class="v">${money(c.foh)}</span></div>
-    <div class="kv big"><span class="k">Total cost / bag</span><span class="v">${money(total)}</span></div>
-    <div class="kv"><span class="k">Per kg</span><span class="v">${money(c.perKg)}</span></div>
-    <div class="kv"><span class="k">Per batch</span><span class="v">${money(c.perBatch)}</span></div>
-    <div class="kv"><span class="k">Market rate</span><span class="v">${money(c.market)}</span></div>
-    ${c.savings !== undefined ? `<div class="kv ${c.savings >= 0 ? 'good' : 'bad'}"><span class="k">Savings / bag</span><span class="v">${money(c.savings)}</span></div>` : ''}
+    ${kv('Material cost / bag', c.material)}
+    ${kv('Overheads / bag', c.overheads, '', 'Factory overheads and admin & selling cost')}
+    ${kv('Total cost / bag', total, 'big', 'Material cost and overheads, the total of the costing table')}
+    ${kv('Material / kg', c.perKg)}
+    ${kv('Material / batch', c.perBatch)}
+    ${kv('Market rate', c.market)}
+    ${c.discount ? kv('Discount / bag', c.discount) : ''}
+    ${c.outputGST ? kv('Output GST / bag', c.outputGST) : ''}
+    ${c.savings !== undefined ? kv('Savings / bag', c.savings, c.savings >= 0 ? 'good' : 'bad', 'Market rate less total cost, discount and output GST') : ''}
     ${v.prev && v.prev.cost ? `<div class="kv sep"><span class="k">Previous material / bag</span><span class="v">${money(v.prev.cost)}</span></div>
       <div class="kv ${same ? '' : diff > 0 ? 'good' : 'bad'}"><span class="k">${same ? 'Same cost as before' : diff > 0 ? 'Cheaper by' : 'Dearer by'}</span><span class="v">${same ? '' : money(Math.abs(diff))}</span></div>` : ''}`;
 }

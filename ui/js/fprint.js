@@ -21,6 +21,9 @@ import { fmt, fmtPrint } from './numbers.js';
  * @property {Array<{name: string, value: number, status: string}>} [quality]
  * @property {number} [costKg]
  * @property {number} [costBatch]
+ * @property {boolean} [complete]   an analysis: its rates make a whole batch
+ * @property {number} [totalIR]
+ * @property {number} [totalWeight]
  */
 
 /**
@@ -71,7 +74,7 @@ import { fmt, fmtPrint } from './numbers.js';
  * @typedef {PrintHead & {
  *   empty?: boolean, reformulated?: boolean, file?: string, rounding?: ?number,
  *   ings: PrintIng[], nuts: PrintNut[], totalIR: number, totalWeight: number,
- *   tiles: {material: number, foh: number, market: number, savings: number},
+ *   tiles: {material: number, foh: number, market: number, savings: number, total?: number},
  *   costTable: PrintCost[], choice?: PrintChoice, categories?: string[], shadow?: ShadowView
  * }} FormPrint
  */
@@ -237,8 +240,25 @@ function headRows(n, head, form) {
     r([c('Ration', { bold: true }), c(head.name || '', { colspan: wide, bold: true, size: 12 }), c('Batch', { bold: true, align: 'right' }), c(w(head.batch), { align: 'right' })], 22),
     r([c('Remarks', { bold: true }), c(head.remarks || '', { colspan: wide }), c('Bag', { bold: true, align: 'right' }), c(w(head.bag), { align: 'right' })]),
     r([c('Date', { bold: true, border: 'B' }), c(head.date || '', { colspan: wide, border: 'B' }), c('Currency', { bold: true, align: 'right', border: 'B' }), c(head.currency || '', { align: 'right', border: 'B' })]),
+    ...incompleteRows(n, head, w),
     gap(n),
   ];
+}
+
+/**
+ * The notice of an analysed mix that is not a whole batch; none for a whole
+ * one or a formulation.
+ * @param {number} n
+ * @param {PrintHead} head
+ * @param {(v: ?number|undefined) => string} w  a weight as the head writes it
+ * @returns {PRow[]}
+ */
+function incompleteRows(n, head, w) {
+  if (head.complete !== false) return [];
+  const brown = '#92400E';
+  return [gap(n, 6), r([c('INCOMPLETE MIX: NOT A WHOLE BATCH', { colspan: n, bold: true, size: 11, color: brown })], 22),
+    r([c(`The inclusion rates total ${fmt(head.totalIR, 3)} %, not 100 %: the weights add up to ${w(head.totalWeight) || '0 kg'}` +
+      (given(head.batch) ? ` of a ${w(head.batch)} batch.` : '.'), { colspan: n, color: brown })])];
 }
 
 /**
@@ -299,9 +319,10 @@ function sum(list, f) {
  * @param {IngColumn[]} cols
  * @param {Array<{name: string, ings: PrintIng[]}>} groups
  * @param {number} n  columns of the page
+ * @param {string} [total]  the label of the grand total
  * @returns {PRow[]}
  */
-function ingBlock(cols, groups, n) {
+function ingBlock(cols, groups, n, total = 'TOTAL') {
   const pad = n - cols.length;
   /** @param {PCell[]} cells @param {Partial<PCell>} [how] */
   const fill = (cells, how = {}) => (pad > 0 ? [...cells, c('', { colspan: pad, ...how })] : cells);
@@ -316,7 +337,7 @@ function ingBlock(cols, groups, n) {
       rows.push(r(fill(cols.map((k, j) => c(j === 1 ? `${g.name} total` : k.total ? k.total(g.ings) : '', { align: k.align, italic: true })))));
     }
   }
-  rows.push(r(fill(cols.map((k, j) => c(j === 1 ? 'TOTAL' : k.total ? k.total(all) : '', { align: k.align, bold: true, border: 'T' }))), 24));
+  rows.push(r(fill(cols.map((k, j) => c(j === 1 ? total : k.total ? k.total(all) : '', { align: k.align, bold: true, border: 'T' }))), 24));
   return rows;
 }
 
@@ -365,6 +386,9 @@ function widths(cols, width, extra = 0) {
 
 const WIDTH = 760;
 
+/** The label of the ingredients' grand total. @param {FormPrint} d */
+const totalLabel = (d) => (d.complete === false ? 'TOTAL, INCOMPLETE MIX' : 'TOTAL');
+
 // ---- the three forms of the print choice ----
 
 /**
@@ -377,7 +401,7 @@ function productionPage(d, ch) {
   const cols = ingColumns(d, { ir: !!ch.prodPct, weight: true });
   cols.push({ title: 'Checked', width: 80, align: 'center', text: () => '' });
   const n = cols.length;
-  const rows = [...headRows(n, d, 'Production Sheet'), ...ingBlock(cols, ingGroups(d.ings, ch), n)];
+  const rows = [...headRows(n, d, 'Production Sheet'), ...ingBlock(cols, ingGroups(d.ings, ch), n, totalLabel(d))];
   if (ch.prodPellet) rows.push(...qualityBlock(d, n));
   rows.push(gap(n, 40), r([c('Mixed by', { bold: true }), c('', { border: 'b' }), c('', { colspan: n - 3 }), c('', {})]));
   return { cols: widths(cols, WIDTH), rows, header: `${d.name || ''} · Production` };
@@ -418,10 +442,15 @@ function costSummary(d, n) {
   /** @type {PRow[]} */
   const rows = [gap(n), blockTitle(n, `COST SUMMARY (${cur})`)];
   if (given(d.costKg)) rows.push(kvRow(n, 'Material cost per kg', money(d.costKg)));
-  if (given(d.costBatch)) rows.push(kvRow(n, 'Material cost per batch', money(d.costBatch)));
+  const whole = d.complete !== false;
+  if (given(d.costBatch) && whole) rows.push(kvRow(n, 'Material cost per batch', money(d.costBatch)));
   if (t) {
-    rows.push(kvRow(n, 'Material cost per bag', money(t.material)), kvRow(n, 'Overheads with GST per bag', money(t.foh)),
-      kvRow(n, 'Market rate per bag', money(t.market)), kvRow(n, 'Savings per bag', money(t.savings), { bold: true, border: 't' }));
+    // The total cost is the costing table's (material and overheads); the
+    // savings take the discount and the output GST off the price as well.
+    rows.push(kvRow(n, 'Material cost per bag', money(t.material)));
+    if (given(t.total) && whole) rows.push(kvRow(n, 'Total cost per bag (material + overheads)', money(t.total), { bold: true }));
+    rows.push(kvRow(n, 'Market rate per bag', money(t.market)), kvRow(n, 'Overheads, discount & output GST per bag', money(t.foh)),
+      kvRow(n, whole ? 'Savings per bag' : 'Savings per bag: none for an incomplete mix', whole ? money(t.savings) : '—', { bold: true, border: 't' }));
   }
   return rows;
 }
@@ -435,7 +464,7 @@ function costSummary(d, n) {
 function costingPage(d, ch) {
   const cols = ingColumns(d, { ir: !!ch.costPct, weight: true, rate: true, cost: true });
   const n = cols.length;
-  const rows = [...headRows(n, d, 'Costing Sheet'), ...ingBlock(cols, ingGroups(d.ings, ch), n), ...costSummary(d, n)];
+  const rows = [...headRows(n, d, 'Costing Sheet'), ...ingBlock(cols, ingGroups(d.ings, ch), n, totalLabel(d)), ...costSummary(d, n)];
   if (ch.costTable) rows.push(...costTableRows(d.costTable || [], n, d.currency || ''));
   return { cols: widths(cols, WIDTH), rows, header: `${d.name || ''} · Costing` };
 }
@@ -466,7 +495,7 @@ function nutritionPage(d, ch) {
   }
   rows.push(gap(n), blockTitle(n, 'RATION INGREDIENTS'));
   const icols = ingColumns(d, { ir: true, weight: true, rate: !!ch.nutCosting, cost: !!ch.nutCosting });
-  rows.push(...ingBlock(icols, ingGroups(d.ings, ch), n));
+  rows.push(...ingBlock(icols, ingGroups(d.ings, ch), n, totalLabel(d)));
   if (ch.nutCosting) rows.push(...costSummary(d, n));
   return { cols, rows, header: `${d.name || ''} · Nutrition` };
 }

@@ -32,9 +32,19 @@ import { fmt, fmtGeneral, fmtPrint, roundHalfAway } from './numbers.js';
  * @property {CostLine} totalCost
  * @property {CostLine[]} sales
  * @property {CostLine} margin
+ * @property {CostLine} [outputGST]  the output GST owed on the sale
+ * @property {CostLine} [savings]  the margin less the output GST
  * @property {Array<{name: string, value: number, status: string}>} quality
  * @property {string} currency
- * @property {Array<{list: string, cost: number, saving: number}>} compare
+ * @property {CompareRow[]} compare
+ */
+
+/**
+ * @typedef {Object} CompareRow  a price list's cost of the mix; no cost and no saving when it lacks prices
+ * @property {string} list
+ * @property {?number} cost
+ * @property {?number} saving
+ * @property {string[]} [missing]  the ingredients the list has no price for
  */
 
 /**
@@ -153,6 +163,22 @@ function costSectionHtml(title) {
   return `<tr class="section"><td colspan="4">${esc(title)}</td></tr>`;
 }
 
+/**
+ * A row of the price-list comparison. A list without a price for some of the
+ * ration's ingredients has no cost and no saving; it names them instead.
+ * @param {CompareRow} c
+ */
+function compareRowHtml(c) {
+  const name = `<td class="name" title="${esc(c.list)}">${esc(c.list)}</td>`;
+  const missing = c.missing || [];
+  if (missing.length || c.cost === null || c.saving === null) {
+    const names = missing.join(', ');
+    return `<tr class="unpriced">${name}<td class="num missing" colspan="2" title="${esc(`No price for ${names}`)}">` +
+      `<span class="muted">No price for</span> ${esc(names)}</td></tr>`;
+  }
+  return `<tr>${name}<td class="num">${money(c.cost)}</td><td class="num ${c.saving < 0 ? 'neg' : 'pos'}">${money(c.saving)}</td></tr>`;
+}
+
 /** @param {CostingView} v */
 function costingHtml(v) {
   const cur = esc(v.currency || '');
@@ -162,18 +188,20 @@ function costingHtml(v) {
     costSectionHtml('FACTORY OVERHEADS'), ...(v.foh || []).map((l) => costRowHtml(l)), costRowHtml(v.fohTotal, 'total'),
     costSectionHtml('ADMIN & SELLING'), ...(v.admin || []).map((l) => costRowHtml(l)), costRowHtml(v.adminTotal, 'total'),
   ].join('');
+  // With an output GST the savings of the dashboard are the margin less that GST: both show.
+  const gst = v.outputGST && v.outputGST.amount ? [costRowHtml(v.outputGST), ...(v.savings ? [costRowHtml(v.savings, 'total')] : [])] : [];
   const totals = [
     ...(v.total || []).map((l) => costRowHtml(l)), costRowHtml(v.totalCost, 'total'),
     costSectionHtml('SALES'), ...(v.sales || []).map((l) => costRowHtml(l)),
+    ...(gst.length ? [costSectionHtml('AFTER OUTPUT GST'), ...gst] : []),
   ].join('');
   const m = v.margin || { no: '', name: 'Net Margin / Bag', amount: 0, pct: null };
   const good = (m.amount ?? 0) >= 0;
   const quality = (v.quality || []).map((q) => `<div class="q-row"><span>${esc(q.name)}</span><span class="v">${fmt(q.value, 2)}</span>` +
     `<span class="pill ${['Satisf', 'Non-Abbr'].includes(q.status) ? 'good' : q.status === 'Marg' ? 'mid' : 'bad'}">${esc(q.status)}</span></div>`).join('');
   const compare = (v.compare || []).length
-    ? `<table class="grid"><thead><tr><th>Price list</th><th class="num">Cost / bag</th><th class="num">Saving / bag</th></tr></thead><tbody>` +
-      v.compare.map((c) => `<tr><td class="name" title="${esc(c.list)}">${esc(c.list)}</td><td class="num">${money(c.cost)}</td>` +
-        `<td class="num ${c.saving < 0 ? 'neg' : 'pos'}">${money(c.saving)}</td></tr>`).join('') + '</tbody></table>'
+    ? `<table class="grid"><thead><tr><th>Price list</th><th class="num">Material / bag</th><th class="num">Saving / bag</th></tr></thead><tbody>` +
+      v.compare.map(compareRowHtml).join('') + '</tbody></table>'
     : emptyHtml('No price list is marked for comparison.');
   return `<section class="card tbl-card cost-lines">${cardTitle('COST PER BAG', cur)}<div class="tbl-wrap"><table class="grid costing">${head}<tbody>${lines}</tbody></table></div></section>
     <div class="tool-col">

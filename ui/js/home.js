@@ -114,22 +114,43 @@ async function dbPassword() {
   const { panel, close } = openDialog(dbPasswordHtml());
   const input = /** @type {HTMLInputElement} */ ($('#db-pass', panel));
   const lock = /** @type {HTMLElement} */ ($('[data-role="lock"]', panel));
+  // Every check takes the program a while (the password is kept as a slow
+  // digest), so one check is under way at a time: keystrokes during it are
+  // checked together, as the text stands when it answers, and an answer about
+  // an older text is never shown.
   let asked = 0;
-  input.addEventListener('input', async () => {
-    const n = ++asked;
-    const r = await call('home/db-lock', { password: input.value, check: true });
-    if (n !== asked || !r) return;
+  let checking = false;
+  let submitted = false;
+  const check = async () => {
+    if (checking) return;
+    checking = true;
+    let n;
+    let r;
+    do {
+      n = asked;
+      r = await call('home/db-lock', { password: input.value, check: true });
+    } while (n !== asked && !submitted);
+    checking = false;
+    if (!r || n !== asked) return;
     lock.innerHTML = icon(r.correct ? 'unlock' : 'lock', 26);
     lock.style.background = r.correct ? '#D1FAE5' : '';
     lock.style.color = r.correct ? '#059669' : '';
+  };
+  input.addEventListener('input', () => {
+    asked++;
+    void check();
   });
   input.focus();
   const ok = await new Promise((resolve) => {
     panel.addEventListener('submit', async (e) => {
       e.preventDefault();
       asked++;
+      submitted = true;
       if (await call('home/db-lock', { password: input.value, check: false })) resolve(true);
-      else input.focus();
+      else {
+        submitted = false;
+        input.focus();
+      }
     });
     panel.addEventListener('click', (e) => {
       if (/** @type {HTMLElement} */ (e.target).closest('[data-act="cancel"]')) resolve(false);

@@ -31,9 +31,10 @@ import { fmtGeneral, fmtPrint } from './numbers.js';
 /**
  * @typedef {Object} CostView
  * @property {Array<?number>} values  24 places
- * @property {number} foh
- * @property {number} admin
- * @property {number} perBag
+ * @property {number} foh  places 1 to 11
+ * @property {number} admin  places 12 to 21
+ * @property {number} [discount]  place 22: it comes off the selling price, it is no cost
+ * @property {number} perBag  foh + admin: what a bag costs beside its material, as the costing window adds it up
  */
 
 /** The header band. */
@@ -68,7 +69,8 @@ function modelsTableHtml(d, slot) {
 
 /**
  * A cost profile: the 24 places as entry cells under their captions, the
- * overhead and admin places totalled per bag.
+ * overhead and admin places totalled per bag; the discount stands apart, as
+ * the costing window deducts it from the selling price.
  * @param {CostView} c
  * @param {string[]} captions
  * @param {string} currency
@@ -82,9 +84,10 @@ function costHtml(c, captions, currency) {
   const range = (/** @type {number} */ a, /** @type {number} */ b) => Array.from({ length: b - a }, (_, k) => row(a + k)).join('');
   return `<div class="tbl-wrap"><table class="grid cost-profile"><tbody>
     <tr class="section"><td colspan="2">FACTORY OVERHEADS PER BAG</td></tr>${range(0, 11)}${total('Total Factory Overheads', c.foh)}
-    <tr class="section"><td colspan="2">ADMIN &amp; SELLING COST PER BAG</td></tr>${range(11, 22)}${total('Total Admin &amp; Selling Cost', c.admin)}
+    <tr class="section"><td colspan="2">ADMIN &amp; SELLING COST PER BAG</td></tr>${range(11, 21)}${total('Total Admin &amp; Selling Cost', c.admin)}
+    <tr class="section"><td colspan="2">DEDUCTED FROM THE SELLING PRICE</td></tr>${range(21, 22)}
     <tr class="section"><td colspan="2">WEIGHTS</td></tr>${range(22, 24)}
-    ${total('Cost per bag, overheads and admin', c.perBag)}</tbody></table></div>`;
+    ${total('Overheads per bag (factory + admin &amp; selling)', c.perBag)}</tbody></table></div>`;
 }
 
 /**
@@ -124,7 +127,8 @@ function modelsPrintPages(d, def, today) {
       { text: i >= 22 ? fmtPrint(v, 0, { thousands: true }) + (v === null ? '' : ' kg') : money(v), align: 'right', colspan: 2, border: 'b' }] });
   });
   for (const [label, v] of /** @type {Array<[string, number]>} */ ([['Factory overheads per bag', def.foh],
-    ['Admin & selling per bag', def.admin], ['Total per bag', def.perBag]])) {
+    ['Admin & selling per bag', def.admin], ['Discount / commission per bag', def.discount ?? 0],
+    ['Overheads per bag (factory + admin & selling)', def.perBag]])) {
     rows.push({ cells: [{ text: label + cur, bold: true, colspan: 3, border: 't' }, { text: money(v), bold: true, align: 'right', colspan: 2, border: 't' }] });
   }
   return [{ cols: [60, 300, 140, 150, 120], header: 'Formula models', rows }];

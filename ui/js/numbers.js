@@ -1,28 +1,6 @@
-// Number reading and writing shared by the screens. No DOM access here, so that
-// the rules can be tested on their own.
-
-/**
- * @typedef {Object} Typed
- * @property {boolean} ok     the text is a number or blank
- * @property {?number} value  the number; null for a blank text (no value)
- */
-
-const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
-
-/**
- * Reads a number typed into a cell: trimmed, "," read as the decimal point,
- * blank is no value; anything else that is not a finite number is refused.
- * @param {string} text
- * @returns {Typed}
- */
-function parseTyped(text) {
-  const t = String(text ?? '').trim().replaceAll(',', '.');
-  if (t === '') return { ok: true, value: null };
-  if (!NUMBER.test(t)) return { ok: false, value: null };
-  const v = Number(t);
-  if (!Number.isFinite(v)) return { ok: false, value: null };
-  return { ok: true, value: v };
-}
+// Number writing shared by the screens (typed numbers are read by the program,
+// which answers what it read). No DOM access here, so that the rules can be
+// tested on their own.
 
 /** @param {*} v */
 function absent(v) {
@@ -129,4 +107,4 @@ function shortenMiddle(text, max) {
   return chars.slice(0, head).join('') + '…' + chars.slice(chars.length - (keep - head)).join('');
 }
 
-export { parseTyped, roundHalfAway, fmt, fmtTrim, fmtGeneral, fmtLimit, fmtPrint, shortenMiddle };
+export { roundHalfAway, fmt, fmtTrim, fmtGeneral, fmtLimit, fmtPrint, shortenMiddle };

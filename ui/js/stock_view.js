@@ -3,7 +3,7 @@
 
 import { BAND, bandHtml, esc } from './html.js';
 import { icon } from './icons.js';
-import { fmtPrint } from './numbers.js';
+import { fmtPrint, fmtTrim } from './numbers.js';
 
 /**
  * @typedef {Object} StockSlot
@@ -16,6 +16,7 @@ import { fmtPrint } from './numbers.js';
  * @property {string} date
  * @property {string} source
  * @property {number} [batches]
+ * @property {boolean} current  the projection counts the model's current ration
  */
 
 /**
@@ -41,7 +42,25 @@ import { fmtPrint } from './numbers.js';
  * @property {?number} days
  * @property {string} demandHead
  * @property {number} [totalBatches]
+ * @property {number} coverage  % of the production that models with a current ration share
+ * @property {number} shares    the shares of all the plan's models added up
+ * @property {string} [warning] why the projection does not count the whole production
  * @property {string} [status]
+ */
+
+/**
+ * @typedef {Object} StockPrintData  the answer of stock/print
+ * @property {string} plant
+ * @property {StockRow[]} rows
+ * @property {string} demandHead
+ * @property {string} date
+ * @property {StockSlot[]} slots  the plan the rows rest on
+ * @property {?number} batch
+ * @property {?number} bag
+ * @property {?number} production
+ * @property {number} [totalBatches]
+ * @property {number} coverage
+ * @property {string} [warning]
  */
 
 /**
@@ -55,6 +74,10 @@ import { fmtPrint } from './numbers.js';
 const kg = (/** @type {?number|undefined} */ v) => fmtPrint(v, 0, { thousands: true });
 /** @param {string} field @param {?number} v @param {string} [more] */
 const box = (field, v, more = '') => `<input class="cell" ${more} data-field="${field}" value="${fmtPrint(v, 3)}" size="8">`;
+/** A percentage as the plan states it: up to two decimals. @param {number} v */
+const pct = (v) => `${fmtTrim(v, 2)} %`;
+/** What a plan row says of its current ration. @param {StockSlot} s */
+const rationText = (s) => (s.current ? s.file : 'No current ration');
 
 /** @param {StockData} d */
 function stockHtml(d) {
@@ -62,7 +85,7 @@ function stockHtml(d) {
     `<label>${label} ${box(field, v, 'data-target="setting"')}</label>`;
   const slotRows = d.slots.map((s) => `<tr><td>${s.slot}</td><td><b>${esc(s.label)}</b></td>
       <td class="num">${box('', s.share, `data-target="share" data-slot="${s.slot}"`)}</td>
-      <td>${s.file ? esc(s.file) : '<span class="muted">No current ration</span>'}</td><td>${esc(s.source)}</td>
+      <td>${s.current ? esc(s.file) : `<span class="${(s.share ?? 0) > 0 ? 'plan-missing' : 'muted'}" data-role="no-ration">${esc(rationText(s))}</span>`}</td><td>${esc(s.source)}</td>
       <td class="num">${fmtPrint(s.batches, 2)}</td>
       <td><button type="button" class="btn small ghost" data-act="choose" data-slot="${s.slot}">RATION ${s.slot}</button>
         ${s.file ? `<button type="button" class="btn small ghost" data-act="remove" data-slot="${s.slot}">REMOVE</button>` : ''}</td></tr>`).join('');
@@ -78,7 +101,9 @@ function stockHtml(d) {
         <span>Batches per day: <b data-role="batches">${fmtPrint(d.totalBatches, 2)}</b></span>
         <button type="button" class="btn primary" data-act="print">${icon('print', 22)} PRINT</button>
       </div>
-      <section class="card comp-nuts"><h3 class="card-title"><span class="bar"></span>RATION PLAN</h3>
+      ${d.warning ? `<div class="plan-warning" role="alert" data-role="plan-warning">${esc(d.warning)}</div>` : ''}
+      <section class="card comp-nuts"><h3 class="card-title"><span class="bar"></span>RATION PLAN
+        <span class="right" data-role="coverage">Covers ${pct(d.coverage)} of the production</span></h3>
         <div class="tbl-wrap"><table class="grid"><thead><tr><th>Slot</th><th>Formula model</th><th class="num">Share %</th>
           <th>Current ration</th><th>Store</th><th class="num">Batches / day</th><th></th></tr></thead><tbody>${slotRows}</tbody></table></div>
       </section>
@@ -93,7 +118,10 @@ function stockHtml(d) {
 }
 
 /**
- * @param {{plant: string, rows: StockRow[], demandHead: string, date: string}} p
+ * The stock print: the plan the projection rests on (its weights and
+ * production, each formula model's share and current ration, and what it
+ * leaves out), then the ingredient rows.
+ * @param {StockPrintData} p
  * @returns {import('./print_view.js').PPage[]}
  */
 function stockPrintPages(p) {
@@ -104,6 +132,7 @@ function stockPrintPages(p) {
   const rows = [
     { height: 34, cells: [{ text: 'STOCK PROJECTION', bold: true, size: 14, colspan: 4 }, { text: p.date, align: 'right', colspan: 3 }] },
     { cells: [{ text: p.plant, colspan: 4 }, { text: p.demandHead, bold: true, align: 'right', colspan: 3 }] },
+    ...planPrintRows(p),
     { height: 26, cells: [th('Code'), th('Ingredient'), th('Daily Kg', 'right'), th('Stock Kg', 'right'), th('Days', 'right'),
       th('Demand Kg', 'right'), th('Need Kg', 'right')] },
     ...p.rows.map((r) => ({ cells: [{ text: String(r.code), border: 'b' }, { text: r.name.trim(), border: 'b' },
@@ -113,6 +142,37 @@ function stockPrintPages(p) {
   ];
   if (!p.rows.length) rows.push({ cells: [{ text: 'No ingredient is consumed by the current rations.', italic: true, colspan: 7 }] });
   return [{ cols: [60, 260, 110, 110, 80, 120, 120], header: 'Stock projection', rows }];
+}
+
+/**
+ * The plan block of the stock print: seven columns like the ingredient rows.
+ * @param {StockPrintData} p
+ * @returns {import('./print_view.js').PRow[]}
+ */
+function planPrintRows(p) {
+  /** @type {(text: string, align?: 'left'|'right', colspan?: number) => import('./print_view.js').PCell} */
+  const th = (text, align = 'left', colspan = 1) => ({ text, bold: true, border: 'tbB', fill: '#E8EEF6', align, colspan });
+  const right = /** @type {'right'} */ ('right');
+  const weights = [`Batch ${kg(p.batch)} Kg`, `Bag ${kg(p.bag)} Kg`, `Production ${kg(p.production)} bags a day`,
+    `${fmtPrint(p.totalBatches, 2) || '—'} batches a day`].join(' · ');
+  /** @type {import('./print_view.js').PRow[]} */
+  const rows = [
+    { height: 30, cells: [{ text: 'RATION PLAN', bold: true, size: 12, colspan: 2 }, { text: weights, align: right, colspan: 5 }] },
+    { height: 24, cells: [th('Slot'), th('Formula model'), th('Share %', 'right'), th('Current ration', 'left', 3), th('Batches / day', 'right')] },
+    ...p.slots.map((s) => ({ cells: [{ text: String(s.slot), border: 'b' }, { text: s.label, border: 'b' },
+      { text: fmtPrint(s.share, 2), align: right, border: 'b' },
+      { text: rationText(s).replace(/\.xlsx$/i, ''), size: 9, italic: !s.current, bold: !s.current && (s.share ?? 0) > 0, colspan: 3, border: 'b' },
+      { text: fmtPrint(s.batches, 2), align: right, border: 'b' }] })),
+    { cells: [{ text: `Covers ${pct(p.coverage)} of the production`, bold: true, colspan: 7 }] },
+  ];
+  // A print cell keeps to one line: the warning breaks after its first clause.
+  const warning = p.warning ? p.warning.split(/(?<=:) /) : [];
+  if (warning.length) {
+    rows.push({ cells: [{ text: warning[0], bold: true, color: '#92400E', colspan: 7 }] });
+    if (warning.length > 1) rows.push({ cells: [{ text: warning.slice(1).join(' '), color: '#92400E', colspan: 7 }] });
+  }
+  rows.push({ height: 14, cells: [{ text: '', colspan: 7 }] });
+  return rows;
 }
 
 /**

@@ -2,7 +2,7 @@
 // category chips and the fitting of table rows to their box.
 
 import { esc } from './html.js';
-import { fmt, fmtGeneral, fmtPrint, parseTyped, shortenMiddle } from './numbers.js';
+import { fmt, fmtGeneral, fmtPrint, shortenMiddle } from './numbers.js';
 
 /**
  * @typedef {Object} ListColumn
@@ -145,4 +145,4 @@ function fitRows(box) {
   table.style.setProperty('--row-h', `${(cell + room / n - natural).toFixed(3)}px`);
 }
 
-export { makeList, catChips, fitRows, fmt, fmtGeneral, fmtPrint, parseTyped, shortenMiddle };
+export { makeList, catChips, fitRows, fmt, fmtGeneral, fmtPrint, shortenMiddle };
