@@ -154,12 +154,6 @@ void Fields(const FixedRow& r, F&& f, Wire) {
 
 // ---- the analysis record ----
 
-double material(const Work& w) {
-  double sum = 0;
-  for (const formula::Ing& g : w.Ings) sum += zero(g.Rate) * zero(w.Bag) * zero(g.IR) / 100;
-  return sum;
-}
-
 ANut nutRow(const model::Data& d, const Work& w, const formula::Nut& n) {
   const model::Nutrient* db = model::NamedNutrient(d, n.Code);
   ANut row{.Code = n.Code,
@@ -231,19 +225,9 @@ AnalView analView(App& app) {
     std::ranges::stable_sort(v.Ings, {}, [](const AIng& r) { return model::Lower(r.Name); });
   v.Nuts = nutRows(d, w);
 
-  const formula::CostTable t = formula::Costs(material(w), w.Cost, w.Market, model::Own(d).GST);
-  v.Costing = {.Material = t.Material,
-               .Foh = t.WithGST,
-               .Overheads = t.Overheads,
-               .Total = t.Total,
-               .Discount = t.Discount,
-               .OutputGST = t.Output,
-               .Market = w.Market,
-               .Savings = t.Savings};
-  if (zero(w.Bag) != 0) {
-    v.Costing.PerKg = t.Material / *w.Bag;
-    v.Costing.PerBatch = zero(w.Batch) * *v.Costing.PerKg;
-  }
+  const formula::CostTable t = formula::Costs(w, model::Own(d).GST);
+  v.Costing = costingView(t, w);
+  v.Costing.Savings = t.Savings;
   v.Quality = qualities(d, w);
   v.Sort = sort == "by Codes" || sort == "Alphabetically" ? sort : "by Weight";
   v.Rounding = d.Settings.Rounding;

@@ -46,17 +46,6 @@ struct ANut {
   std::string Relation{};
   std::optional<double> Actual{};
 };
-// Per bag unless named otherwise, as the costing table makes them.
-struct ACosting {
-  double Material = 0;
-  double Foh = 0;        // the overheads with GST: overheads, discount and output GST
-  double Overheads = 0;  // factory overheads and admin & selling
-  double Total = 0;      // material and overheads: the total cost per bag
-  double Discount = 0, OutputGST = 0;
-  Number Market{};
-  double Savings = 0;                         // market less total cost, discount and output GST
-  std::optional<double> PerKg{}, PerBatch{};  // of material
-};
 struct AContext {
   std::string Plant{}, Profile{}, PriceList{};
 };
@@ -70,7 +59,7 @@ struct AnalView {
   std::vector<ANut> Nuts{};
   double TotalIR = 0, TotalWeight = 0;
   bool Complete = false;  // the rates make a whole batch
-  ACosting Costing{};
+  CostingView Costing{};  // with the savings always
   std::vector<formula::Quality> Quality{};
   std::string Sort{};
   Number Rounding{};
@@ -95,19 +84,6 @@ void Fields(const ANut& r, F&& f, Wire) {
   f("value", r.Value, kAlways);
   f("relation", r.Relation, kOmitEmpty);
   f("actual", r.Actual, kOmitEmpty);
-}
-template <class F>
-void Fields(const ACosting& r, F&& f, Wire) {
-  f("material", r.Material, kAlways);
-  f("foh", r.Foh, kAlways);
-  f("overheads", r.Overheads, kAlways);
-  f("total", r.Total, kAlways);
-  f("discount", r.Discount, kAlways);
-  f("outputGST", r.OutputGST, kAlways);
-  f("market", r.Market, kAlways);
-  f("savings", r.Savings, kAlways);
-  f("perKg", r.PerKg, kOmitEmpty);
-  f("perBatch", r.PerBatch, kOmitEmpty);
 }
 template <class F>
 void Fields(const AContext& r, F&& f, Wire) {

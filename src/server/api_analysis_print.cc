@@ -205,7 +205,7 @@ PrintData printData(App& app) {
                 .TotalIR = v.TotalIR,
                 .TotalWeight = v.TotalWeight,
                 .Complete = v.Complete,
-                .Tiles = {v.Costing.Material, v.Costing.Foh, zero(w.Market), v.Costing.Savings},
+                .Tiles = {v.Costing.Material, v.Costing.Foh, zero(w.Market), v.Costing.Savings.value_or(0)},
                 .CostTable = costTable(w),
                 .Choice = {&d.Settings.AnalysisPrint},
                 .Categories = {"Macro", "Micro", "Liquid"},

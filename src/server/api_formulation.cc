@@ -518,6 +518,22 @@ void clearResult(Work& w) {
 
 FormView formViewOf(App& app, const Work& w) { return formViewOf(app, w, app.workStatus); }
 
+CostingView costingView(const formula::CostTable& t, const Work& w) {
+  CostingView c{.Material = t.Material,
+                .Foh = t.WithGST,
+                .Overheads = t.Overheads,
+                .Total = t.Total,
+                .Discount = t.Discount,
+                .OutputGST = t.Output,
+                .Margin = t.Margin,
+                .Market = w.Market};
+  if (zero(w.Bag) != 0) {
+    c.PerKg = t.Material / *w.Bag;
+    c.PerBatch = *c.PerKg * zero(w.Batch);
+  }
+  return c;
+}
+
 FormView formViewOf(App& app, const Work& w, std::string status) {
   model::Data& d = *app.d;
   FormView view{.Context = {w.PlantName, activeProfileName(d), model::ListName(d)},
@@ -538,19 +554,7 @@ FormView formViewOf(App& app, const Work& w, std::string status) {
   view.TotalIR = formula::irTotal(w);
   view.TotalWeight = view.TotalIR * zero(w.Batch) / 100;
   view.Formulated = formula::Formulated(w);
-  view.Costing = {.Material = t.Material,
-                  .Foh = t.WithGST,
-                  .Overheads = t.Overheads,
-                  .Total = t.Total,
-                  .Discount = t.Discount,
-                  .OutputGST = t.Output,
-                  .Margin = t.Margin,
-                  .Market = w.Market};
-  if (zero(w.Bag) != 0) {
-    double perKg = t.Material / *w.Bag;
-    view.Costing.PerKg = perKg;
-    view.Costing.PerBatch = perKg * zero(w.Batch);
-  }
+  view.Costing = costingView(t, w);
   if (view.Formulated) view.Costing.Savings = t.Savings;
 
   for (const formula::Quality& q : formula::Qualities(d, w)) view.Quality.push_back(q);

@@ -14,6 +14,7 @@
 #include "formula/analysis.h"
 #include "formula/leastcost.h"
 #include "formula/solutions.h"
+#include "formula/costing.h"
 #include "formula/work.h"
 #include "model/data.h"
 #include "server/app.h"
@@ -64,6 +65,11 @@ struct CostingView {
   std::optional<double> PerKg, PerBatch;  // material per kg and per batch, when the bag weight is not 0
   std::optional<double> Savings;          // market - material - foh, when formulated
 };
+
+// The costing card of a mix from its cost table: every figure per bag as the
+// table has it, and the material per kg and per batch from the work's bag
+// and batch weights. Savings are left for the caller to show or not.
+CostingView costingView(const formula::CostTable& t, const formula::Work& w);
 
 struct ContextView {
   std::string Plant, Profile, PriceList;
