@@ -10,6 +10,7 @@
 #include "server/api_analysis_parts.h"
 #include "server/api_session.h"
 #include "server/api_tools.h"
+#include "server/api_tools_parts.h"
 #include "server/data_fields.h"
 #include "server/persist.h"
 
@@ -27,21 +28,13 @@ void Fields(ChoiceRequest& r, F&& f, Wire) {
 
 // ---- print data ----
 
-struct PrintIng {
-  std::int64_t Code = 0;
-  std::string Name{}, Category{};
-  Number IR{}, Weight{}, Rate{}, Cost{};
-};
-struct PrintNut {
-  std::int64_t Code = 0;
-  std::string Name{};
-  double Value = 0;
-  Number Min{}, Max{};  // an analysis has no limits: always null
-  std::string Relation{};
-  std::optional<double> Actual{};
-};
+// The rows of a print are the formulation print's; an analysis has no limits,
+// so its nutrients' minimum and maximum stay empty.
+using tools::PrintIng;
+using tools::PrintNut;
 struct TilesView {
   double Material = 0, Foh = 0, Market = 0, Savings = 0;
+  double Total = 0;  // the total cost per bag of the costing table
 };
 struct PrintQuality {
   std::string Name{};
@@ -76,31 +69,12 @@ struct PrintData {
 };
 
 template <class F>
-void Fields(const PrintIng& r, F&& f, Wire) {
-  f("code", r.Code, kAlways);
-  f("name", r.Name, kAlways);
-  f("category", r.Category, kOmitEmpty);
-  f("ir", r.IR, kAlways);
-  f("weight", r.Weight, kAlways);
-  f("rate", r.Rate, kAlways);
-  f("cost", r.Cost, kAlways);
-}
-template <class F>
-void Fields(const PrintNut& r, F&& f, Wire) {
-  f("code", r.Code, kAlways);
-  f("name", r.Name, kAlways);
-  f("value", r.Value, kAlways);
-  f("min", r.Min, kAlways);
-  f("max", r.Max, kAlways);
-  f("relation", r.Relation, kOmitEmpty);
-  f("actual", r.Actual, kOmitEmpty);
-}
-template <class F>
 void Fields(const TilesView& r, F&& f, Wire) {
   f("material", r.Material, kAlways);
   f("foh", r.Foh, kAlways);
   f("market", r.Market, kAlways);
   f("savings", r.Savings, kAlways);
+  f("total", r.Total, kAlways);
 }
 template <class F>
 void Fields(const PrintQuality& r, F&& f, Wire) {
@@ -205,7 +179,8 @@ PrintData printData(App& app) {
                 .TotalIR = v.TotalIR,
                 .TotalWeight = v.TotalWeight,
                 .Complete = v.Complete,
-                .Tiles = {v.Costing.Material, v.Costing.Foh, zero(w.Market), v.Costing.Savings.value_or(0)},
+                .Tiles = {v.Costing.Material, v.Costing.Foh, zero(w.Market), v.Costing.Savings.value_or(0),
+                          v.Costing.Total},
                 .CostTable = costTable(w),
                 .Choice = {&d.Settings.AnalysisPrint},
                 .Categories = {"Macro", "Micro", "Liquid"},

@@ -155,6 +155,15 @@ TEST_F(AnalysisTest, WeightsRatesAndCosts) {
   EXPECT_NEAR(c["perKg"].get<double>(), c["material"].get<double>() / 50, 1e-9);
   EXPECT_NEAR(c["perBatch"].get<double>(), c["perKg"].get<double>() * 4000, 1e-9);
   ASSERT_EQ(v["quality"].size(), 3u);
+  // The total cost per bag is the costing table's, material and overheads
+  // (the discount and output GST apart), on the dashboard and in the print.
+  const model::CostProfile& cost = app_->anal->Cost;
+  double overheads = 0;
+  for (std::size_t i = 0; i < 21; ++i) overheads += cost[i].value_or(0);
+  EXPECT_NEAR(c["overheads"].get<double>(), overheads, 1e-9);
+  EXPECT_NEAR(c["total"].get<double>(), c["material"].get<double>() + overheads, 1e-9);
+  EXPECT_NEAR(c["discount"].get<double>(), cost[21].value_or(0), 1e-9);
+  EXPECT_EQ(ok("GET", "/api/analysis/print")["tiles"]["total"], c["total"]);
 
   // Ratios, selections and choices.
   EXPECT_EQ(ok("POST", "/api/analysis/ratios")["status"], "Nutrient ratios updated.");
