@@ -39,6 +39,7 @@ struct Route {
   bool Unlocked = false;  // runs outside the application lock (callUnlocked)
   // The body keys that carry typed numbers (TypedKeys of the request record).
   std::vector<std::string> Typed{};
+  bool Body = false;  // the handler reads a JSON body
 };
 
 // Routes from typed handlers. A handler takes the application and, when it
@@ -115,7 +116,9 @@ Route route(std::string method, std::string path, Result<V> (*h)(App&), Need nee
 
 template <class V>
 Route route(std::string method, std::string path, Result<V> (*h)(App&, Request&), Need need) {
-  return Route{std::move(method), std::move(path), [h](App& a, Request& r) { return encode(h(a, r)); }, need};
+  const bool body = method == "POST";
+  return Route{std::move(method), std::move(path), [h](App& a, Request& r) { return encode(h(a, r)); }, need, false, {},
+               body};
 }
 
 }  // namespace frame_detail
@@ -149,7 +152,7 @@ Route Post(std::string path, Result<V> (*h)(App&, const Req&), Need need) {
                  if (!req) return Unexpected(req.error());
                  return frame_detail::encode(h(a, *req));
                },
-               need, false, TypedKeys<Req>()};
+               need, false, TypedKeys<Req>(), true};
 }
 
 template <class V>

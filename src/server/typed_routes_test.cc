@@ -145,5 +145,34 @@ TEST_F(TypedRoutesTest, EveryTypedNumberReadsAlike) {
   EXPECT_GE(checked, 20);
 }
 
+// A body nested without end is refused while it is read, before any of it is
+// copied, on every route that reads a body; the server goes on answering.
+TEST_F(TypedRoutesTest, EveryRouteRefusesBodiesNestedTooDeep) {
+  const std::string deep = std::string(131000, '[') + std::string(131000, ']');
+  const std::string refusal =
+      "cannot read the request: it is nested more than " + std::to_string(kMaxBodyDepth) + " levels deep";
+  int sent = 0;
+  for (const Route& route : routeTable()) {
+    if (!route.Body) continue;
+    // Every key a handler reads as a list or a value gets the deep value.
+    const std::string key = route.Typed.empty() ? "slots" : route.Typed.front().substr(0, route.Typed.front().find('.'));
+    Reply r = post(route.Path, "{\"" + key + "\":" + deep + "}");
+    ASSERT_EQ(r.status, 200) << route.Path;
+    const json env = json::parse(r.body);
+    EXPECT_EQ(env.value("ok", true), false) << route.Path;
+    // The update reads its optional body itself and goes on without it.
+    if (route.Path != "/api/formulation/update") {
+      EXPECT_EQ(env.value("error", std::string()), refusal) << route.Path;
+    }
+    ++sent;
+  }
+  EXPECT_GT(sent, 40);
+  // A body of ordinary depth is read.
+  const std::string edge = std::string(kMaxBodyDepth - 2, '[') + std::string(kMaxBodyDepth - 2, ']');
+  EXPECT_NE(call("POST", "/api/multi/open", json::parse("{\"slots\":" + edge + "}")).value("error", std::string()),
+            refusal);
+  EXPECT_EQ(call("POST", "/api/ping").value("ok", false), true);
+}
+
 }  // namespace
 }  // namespace zarn::server

@@ -33,8 +33,19 @@ Result<Body> readJSON(Request& r) {
   if (!r.Received) return Unexpected(r.Received.error());
   if (r.Body.find_first_not_of(" \t\r\n") == std::string::npos) return Unexpected(Fail("EOF"));
   Body b;
+  // A value nested without end would be copied and compared recursively
+  // later on, until the stack ends: the parse stops at the first level too
+  // deep, before anything is copied.
+  struct TooDeep {};
+  auto depth = [](int level, nlohmann::json::parse_event_t, nlohmann::json&) {
+    if (level > kMaxBodyDepth) throw TooDeep{};
+    return true;
+  };
   try {
-    b.Value = nlohmann::json::parse(r.Body);
+    b.Value = nlohmann::json::parse(r.Body, depth);
+  } catch (const TooDeep&) {
+    return Unexpected(Fail("cannot read the request: it is nested more than " + std::to_string(kMaxBodyDepth) +
+                           " levels deep"));
   } catch (const nlohmann::json::exception& e) {
     return Unexpected(Fail(e.what()));
   }

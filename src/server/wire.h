@@ -68,9 +68,14 @@ struct Body {
   nlohmann::json Value;  // an object (empty for a null body)
 };
 
+// The deepest nesting of arrays and objects that a request body may have.
+inline constexpr int kMaxBodyDepth = 64;
+
 // Reads and parses the request body. An empty body fails with "EOF"; a
-// malformed one with the parser's text; a value other than an object or null
-// with "cannot read the request: <kind> is not an object".
+// malformed one with the parser's text; one nested deeper than kMaxBodyDepth
+// with "cannot read the request: it is nested more than 64 levels deep",
+// before any of it is copied; a value other than an object or null with
+// "cannot read the request: <kind> is not an object".
 [[nodiscard]] Result<Body> readJSON(Request& r);
 
 // The value under a key matched without regard to case (an exact match wins),
