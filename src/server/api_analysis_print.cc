@@ -32,10 +32,7 @@ void Fields(ChoiceRequest& r, F&& f, Wire) {
 // so its nutrients' minimum and maximum stay empty.
 using tools::PrintIng;
 using tools::PrintNut;
-struct TilesView {
-  double Material = 0, Foh = 0, Market = 0, Savings = 0;
-  double Total = 0;  // the total cost per bag of the costing table
-};
+using tools::TilesView;
 struct PrintQuality {
   std::string Name{};
   double Value = 0;
@@ -68,14 +65,6 @@ struct PrintData {
   std::optional<double> CostKg{}, CostBatch{};
 };
 
-template <class F>
-void Fields(const TilesView& r, F&& f, Wire) {
-  f("material", r.Material, kAlways);
-  f("foh", r.Foh, kAlways);
-  f("market", r.Market, kAlways);
-  f("savings", r.Savings, kAlways);
-  f("total", r.Total, kAlways);
-}
 template <class F>
 void Fields(const PrintQuality& r, F&& f, Wire) {
   f("name", r.Name, kAlways);

@@ -98,6 +98,21 @@ void Fields(const PrintHead& r, F&& f, Wire) {
   f("costBatch", r.CostBatch, kOmitEmpty);
 }
 
+// The cost tiles of a print, per bag: material, the overheads with GST, the
+// market price, the savings and the total cost of the costing table.
+struct TilesView {
+  double Material = 0, Foh = 0, Market = 0, Savings = 0;
+  double Total = 0;  // the total cost per bag of the costing table
+};
+template <class F>
+void Fields(const TilesView& r, F&& f, Wire) {
+  f("material", r.Material, kAlways);
+  f("foh", r.Foh, kAlways);
+  f("market", r.Market, kAlways);
+  f("savings", r.Savings, kAlways);
+  f("total", r.Total, kAlways);
+}
+
 // The print rows of the work's ingredients: names as shown, weights in the
 // batch and costs per bag.
 std::vector<PrintIng> printIngs(const model::Data& d, const Work& w);

@@ -36,10 +36,6 @@ struct PrintCost {
   std::string Label{}, Kind{};
   std::optional<double> Amount{}, Pct{};
 };
-struct TilesView {
-  double Material = 0, Foh = 0, Market = 0, Savings = 0;
-  double Total = 0;  // the total cost per bag of the costing table
-};
 struct PrintChoiceView {
   const model::PrintChoice* Choice = nullptr;
 };
@@ -68,14 +64,6 @@ void Fields(const PrintCost& r, F&& f, Wire) {
   f("kind", r.Kind, kAlways);
   f("amount", r.Amount, kAlways);
   f("pct", r.Pct, kAlways);
-}
-template <class F>
-void Fields(const TilesView& r, F&& f, Wire) {
-  f("material", r.Material, kAlways);
-  f("foh", r.Foh, kAlways);
-  f("market", r.Market, kAlways);
-  f("savings", r.Savings, kAlways);
-  f("total", r.Total, kAlways);
 }
 template <class F>
 void Fields(const PrintChoiceView& r, F&& f, Wire) {
