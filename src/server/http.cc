@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <mutex>
@@ -34,6 +35,8 @@ constexpr std::size_t kLingerBytes = 1024 * 1024;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 // Connections answered 503 at one time; beyond this they are just closed.
 constexpr std::size_t kMaxRefusing = 64;
+// What a new connection's first read takes at most.
+constexpr std::size_t kFirstRead = 1024;
 
 // A request body that is counted and dropped: the body of a request that
 // carries no token is read past, never kept.
@@ -109,11 +112,13 @@ struct Conn;
 struct HttpServer {
   HttpHandler handler;
   HttpOptions options;
-  std::map<Conn*, std::weak_ptr<Conn>> conns;  // open connections; on the I/O thread only
+  // Open connections by their number, oldest first; on the I/O thread only.
+  std::map<std::uint64_t, std::weak_ptr<Conn>> conns;
+  std::uint64_t lastSerial = 0;
   std::size_t refusing = 0;
   bool pausing = false;  // accepting paused after a failure
   std::chrono::milliseconds pause{0};
-  std::atomic<std::size_t> open{0}, accepted{0}, refused{0}, acceptFailures{0};
+  std::atomic<std::size_t> open{0}, accepted{0}, refused{0}, evicted{0}, acceptFailures{0};
   net::io_context ioc;
   tcp::acceptor acceptor{ioc};
   net::steady_timer retry{ioc};
@@ -133,6 +138,12 @@ struct Conn : std::enable_shared_from_this<Conn> {
   HttpServer& s;
   tcp::socket sock;
   net::steady_timer timer;
+  std::uint64_t serial = 0;  // its key in s.conns: the order of acceptance
+  Clock::time_point since;   // when it was accepted
+  // Which connections keep their place when all are taken; see makeRoom.
+  bool tokenOk = false;     // the current request carries the token, or the server has none
+  bool proven = false;      // a request with the token has been answered other than 401/403
+  bool busy = false;        // a body with the token is read, or a handler's answer is on its way
   std::uint64_t armed = 0;  // which time limit is current; see arm
   bool timedOut = false;
   bool closed = false;
@@ -156,7 +167,7 @@ struct Conn : std::enable_shared_from_this<Conn> {
 
 using ConnPtr = std::shared_ptr<Conn>;
 
-void readHeader(const ConnPtr& c);
+void readHeader(const ConnPtr& c, Clock::duration limit);
 void linger(const ConnPtr& c);
 
 int hexValue(char c) {
@@ -201,7 +212,7 @@ void closeConn(const ConnPtr& c) {
   disarm(c);
   beast::error_code ignored;
   c->sock.close(ignored);
-  c->s.conns.erase(c.get());
+  c->s.conns.erase(c->serial);
   if (c->refusing)
     --c->s.refusing;
   else
@@ -216,12 +227,13 @@ void write(const ConnPtr& c, Response r) {
   }
   auto done = [c](beast::error_code ec, std::size_t) {
     disarm(c);
+    c->busy = false;
     c->res.reset();
     c->headRes.reset();
     if (ec) {
       closeConn(c);
     } else if (c->keepAlive) {
-      readHeader(c);
+      readHeader(c, c->s.options.limits.header);
     } else {
       linger(c);
     }
@@ -256,6 +268,7 @@ void answerAndClose(const ConnPtr& c, int status, std::string_view text) {
 // Runs the handler on a worker and sends its answer from the I/O thread.
 void dispatch(const ConnPtr& c) {
   disarm(c);
+  c->busy = true;
   bool started = submit(c->s.workers, [c] {
     Response r;
     try {
@@ -267,7 +280,10 @@ void dispatch(const ConnPtr& c) {
       Log("server: unknown failure");
       r = limitAnswer(500, "program error");
     }
-    net::post(c->s.ioc, [c, r = std::move(r)]() mutable { write(c, std::move(r)); });
+    net::post(c->s.ioc, [c, r = std::move(r)]() mutable {
+      if (c->tokenOk && r.Status != 401 && r.Status != 403) c->proven = true;
+      write(c, std::move(r));
+    });
   });
   if (!started) closeConn(c);
 }
@@ -343,6 +359,8 @@ void onHeader(const ConnPtr& c, beast::error_code ec) {
   c->isHead = hdr.method() == http::verb::head;
   c->version = hdr.version();
   c->keepAlive = hdr.keep_alive();
+  const std::string& token = c->s.options.token;
+  c->tokenOk = token.empty() || ConstantTimeEqual(req.Token, token);
 
   const HttpLimits& limits = c->s.options.limits;
   if (c->head->is_done()) {
@@ -358,8 +376,8 @@ void onHeader(const ConnPtr& c, beast::error_code ec) {
     return;
   }
   c->bodyEnd = Clock::now() + limits.body;
-  const std::string& token = c->s.options.token;
-  if (token.empty() || ConstantTimeEqual(req.Token, token)) {
+  if (c->tokenOk) {
+    c->busy = true;
     c->kept.emplace(std::move(*c->head));
     c->head.reset();
     c->kept->body_limit(limits.bodyBytes);
@@ -372,20 +390,57 @@ void onHeader(const ConnPtr& c, beast::error_code ec) {
   }
 }
 
-void readHeader(const ConnPtr& c) {
+// Reads the next request's headers, which are due within the given time.
+void readHeader(const ConnPtr& c, Clock::duration limit) {
   if (c->s.closing) {
     closeConn(c);
     return;
   }
   c->req = Request{};
+  c->tokenOk = false;
   c->kept.reset();
   c->dropped.reset();
   c->head.emplace();
   c->head->header_limit(kMaxHeaderBytes);
   // The body's size is judged once the headers are read.
   c->head->body_limit(std::numeric_limits<std::uint64_t>::max());
-  arm(c, c->s.options.limits.header);
+  arm(c, std::max<Clock::duration>(limit, Clock::duration::zero()));
   http::async_read_header(c->sock, c->buf, *c->head, [c](beast::error_code ec, std::size_t) { onHeader(c, ec); });
+}
+
+// A new connection: its first bytes are due within the first-byte limit, a
+// connection that stays silent longer is closed without a word; the headers
+// are then due within the header limit counted from the connection.
+void readFirst(const ConnPtr& c) {
+  const HttpLimits& limits = c->s.options.limits;
+  arm(c, std::min(limits.firstByte, limits.header));
+  c->sock.async_read_some(c->buf.prepare(kFirstRead), [c](beast::error_code ec, std::size_t n) {
+    disarm(c);
+    if (ec) {
+      // Silent too long, closed by the client, or closed by the server.
+      closeConn(c);
+      return;
+    }
+    c->buf.commit(n);
+    readHeader(c, c->s.options.limits.header - (Clock::now() - c->since));
+  });
+}
+
+// Makes a place for a new connection when all are taken: the oldest
+// connection that has not been answered a request with the token and is not
+// in the middle of one is closed. A page's keep-alive connection thus keeps
+// its place however many others connect and stay silent or trickle their
+// headers, and a newcomer is not shut out by them. False when there is no
+// such connection.
+bool makeRoom(HttpServer& s) {
+  for (auto& [serial, weak] : s.conns) {
+    ConnPtr c = weak.lock();
+    if (!c || c->closed || c->refusing || c->proven || c->busy) continue;
+    ++s.evicted;
+    closeConn(c);  // erases this entry: the loop ends here
+    return true;
+  }
+  return false;
 }
 
 // A lingering close: the answer is sent, then whatever the client is still
@@ -447,7 +502,9 @@ void acceptNext(HttpServer& s) {
       s.pausing = false;
     }
     auto c = std::make_shared<Conn>(s, std::move(sock));
-    if (s.open >= s.options.limits.connections) {
+    c->serial = ++s.lastSerial;
+    c->since = Clock::now();
+    if (s.open >= s.options.limits.connections && !makeRoom(s)) {
       ++s.refused;
       if (s.refusing >= kMaxRefusing) {
         beast::error_code ignored;
@@ -455,14 +512,14 @@ void acceptNext(HttpServer& s) {
       } else {
         ++s.refusing;
         c->refusing = true;
-        s.conns.emplace(c.get(), c);
+        s.conns.emplace(c->serial, c);
         answerAndClose(c, 503, "too many connections");
       }
     } else {
       ++s.open;
       ++s.accepted;
-      s.conns.emplace(c.get(), c);
-      readHeader(c);
+      s.conns.emplace(c->serial, c);
+      readFirst(c);
     }
     acceptNext(s);
   });
@@ -567,7 +624,11 @@ std::string ListenAddress(const HttpServer& s) {
 }
 
 HttpCounts Counts(const HttpServer& s) {
-  return HttpCounts{s.open.load(), s.accepted.load(), s.refused.load(), s.acceptFailures.load()};
+  return HttpCounts{.open = s.open.load(),
+                    .accepted = s.accepted.load(),
+                    .refused = s.refused.load(),
+                    .evicted = s.evicted.load(),
+                    .acceptFailures = s.acceptFailures.load()};
 }
 
 void HttpServerDeleter::operator()(HttpServer* s) const {
@@ -587,7 +648,7 @@ void Close(HttpServer& s) {
     beast::error_code ignored;
     s.acceptor.close(ignored);
     s.retry.cancel();
-    for (auto& [raw, weak] : s.conns)
+    for (auto& [serial, weak] : s.conns)
       if (auto c = weak.lock()) c->sock.close(ignored);
   });
   // The handlers still running finish; their answers find the connection

@@ -48,6 +48,9 @@ using HttpHandler = std::function<Response(Request&)>;
 
 // How long a client may take and how many may be connected at once.
 struct HttpLimits {
+  // From the connection to its first bytes: a connection that stays silent
+  // longer is closed without an answer.
+  std::chrono::milliseconds firstByte{std::chrono::seconds(5)};
   // From the connection (or the previous answer) to the end of the headers.
   std::chrono::milliseconds header{std::chrono::seconds(10)};
   // From the end of the headers to the end of the body.
@@ -56,7 +59,10 @@ struct HttpLimits {
   std::chrono::milliseconds gap{std::chrono::seconds(10)};
   // For the answer to be taken by the client.
   std::chrono::milliseconds write{std::chrono::seconds(30)};
-  // Open connections; one more is answered 503 and closed.
+  // Open connections. When all are taken, a new connection takes the place
+  // of the oldest one that has not been answered a request with the token
+  // (see HttpOptions) and is not in the middle of one; where there is none,
+  // the new one is answered 503 and closed.
   std::size_t connections = 256;
   std::size_t bodyBytes = kMaxBodyBytes;
 };
@@ -73,6 +79,7 @@ struct HttpCounts {
   std::size_t open = 0;            // connections open now
   std::size_t accepted = 0;        // connections taken since the start
   std::size_t refused = 0;         // connections answered 503: too many open
+  std::size_t evicted = 0;         // connections closed to make room for newer ones
   std::size_t acceptFailures = 0;  // failed accepts (out of descriptors, ...)
 };
 

@@ -27,7 +27,7 @@ using tcp = net::ip::tcp;
 constexpr const char* kToken = "secret";
 
 // A server whose one handler answers the path, the body's size and whether
-// the body arrived whole.
+// the body arrived whole; the path /forbidden is answered 403.
 struct Served {
   HttpServerPtr srv;
   std::string port;
@@ -40,6 +40,7 @@ struct Served {
       Response res;
       res.ContentType = "text/plain";
       res.Body = r.Path + " " + std::to_string(r.Body.size()) + (r.Received ? " whole" : " " + r.Received.error().Text);
+      if (r.Path == "/forbidden") res.Status = 403;
       return res;
     }, o);
     EXPECT_TRUE(s.has_value()) << s.error().Text;
@@ -185,9 +186,14 @@ TEST(Http, ConnectionsBeyondTheCapAreRefused) {
   HttpLimits limits;
   limits.connections = 3;
   Served s(limits);
+  // Every place is held by a connection that has been answered, so none is
+  // given up for a newcomer.
   std::vector<std::unique_ptr<Client>> held;
-  for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<Client>(s.port));
-  waitFor([&] { return Counts(*s.srv).open == 3; });
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<Client>(s.port));
+    held.back()->send("/held", "");
+    EXPECT_EQ(held.back()->read().result_int(), 200);
+  }
   Client extra(s.port);
   auto res = extra.read();
   EXPECT_EQ(res.result_int(), 503);
@@ -199,6 +205,105 @@ TEST(Http, ConnectionsBeyondTheCapAreRefused) {
   Client next(s.port);
   next.send("/b", "");
   EXPECT_EQ(next.read().body(), "/b 0 whole");
+}
+
+TEST(Http, ANewcomerTakesThePlaceOfTheOldestSilentConnection) {
+  HttpLimits limits;
+  limits.connections = 2;
+  Served s(limits);
+  Client oldest(s.port);
+  waitFor([&] { return Counts(*s.srv).open == 1; });
+  Client younger(s.port);
+  waitFor([&] { return Counts(*s.srv).open == 2; });
+  Client newcomer(s.port);
+  newcomer.send("/new", "");
+  EXPECT_EQ(newcomer.read().body(), "/new 0 whole");
+  EXPECT_TRUE(oldest.closedByServer());
+  younger.send("/younger", "");
+  EXPECT_EQ(younger.read().body(), "/younger 0 whole");
+  HttpCounts n = Counts(*s.srv);
+  EXPECT_EQ(n.evicted, 1u);
+  EXPECT_EQ(n.refused, 0u);
+}
+
+// Which connections keep their place while newcomers keep arriving after all
+// places are taken.
+TEST(Http, NewcomersDisplaceOnlyConnectionsTheScreensDoNotUse) {
+  struct Case {
+    const char* name;
+    std::string sent;  // before the newcomers
+    bool answered;     // sent is a whole request, read before the newcomers
+    bool kept;
+    std::string more;  // what a kept connection sends afterwards
+    std::string want;  // and the answer it then gets
+  } cases[] = {
+      {"silent", "", false, false, "", ""},
+      {"halfway through its headers", "POST /h HTTP/1.1\r\nHo", false, false, "", ""},
+      {"halfway through a body with the token",
+       "POST /b HTTP/1.1\r\nHost: x\r\nX-ZARN-Token: secret\r\nContent-Length: 4\r\n\r\n{}", false, true, "{}",
+       "/b 4 whole"},
+      {"answered 403", "POST /forbidden HTTP/1.1\r\nHost: x\r\nX-ZARN-Token: secret\r\nContent-Length: 0\r\n\r\n", true,
+       false, "", ""},
+      {"answered without the token", "POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", true, false, "", ""},
+      {"answered with the token", "POST /a HTTP/1.1\r\nHost: x\r\nX-ZARN-Token: secret\r\nContent-Length: 0\r\n\r\n",
+       true, true, "POST /again HTTP/1.1\r\nHost: x\r\nX-ZARN-Token: secret\r\nContent-Length: 0\r\n\r\n",
+       "/again 0 whole"},
+  };
+  constexpr std::size_t kPlaces = std::size(cases);
+  HttpLimits limits;
+  limits.connections = kPlaces;
+  // No time limit closes anyone here: a connection kept by mistake is waited
+  // for until the test's time-out.
+  limits.firstByte = limits.header = std::chrono::hours(1);
+  Served s(limits);
+  std::vector<std::unique_ptr<Client>> clients;
+  for (const auto& c : cases) {
+    clients.push_back(std::make_unique<Client>(s.port));
+    if (!c.sent.empty()) clients.back()->raw(c.sent);
+    if (c.answered) clients.back()->read();
+  }
+  waitFor([&] { return Counts(*s.srv).open == kPlaces; });
+  // Twice as many newcomers as places, each silent once it has its place.
+  std::vector<std::unique_ptr<Client>> newcomers;
+  for (std::size_t i = 0; i < 2 * kPlaces; ++i) {
+    newcomers.push_back(std::make_unique<Client>(s.port));
+    waitFor([&] {
+      HttpCounts n = Counts(*s.srv);
+      return n.accepted + n.refused == kPlaces + i + 1;
+    });
+  }
+  for (std::size_t i = 0; i < kPlaces; ++i) {
+    const Case& c = cases[i];
+    if (!c.kept) {
+      EXPECT_TRUE(clients[i]->closedByServer()) << c.name;
+      continue;
+    }
+    clients[i]->raw(c.more);
+    auto res = clients[i]->read();
+    EXPECT_EQ(res.result_int(), 200) << c.name;
+    EXPECT_EQ(res.body(), c.want) << c.name;
+  }
+  EXPECT_EQ(Counts(*s.srv).refused, 0u);
+  EXPECT_EQ(Counts(*s.srv).evicted, 2 * kPlaces);
+}
+
+TEST(Http, OnlyANewConnectionMustSpeakWithinTheFirstByteLimit) {
+  HttpLimits limits;
+  limits.firstByte = std::chrono::milliseconds(300);
+  limits.header = std::chrono::hours(1);  // only the first-byte limit closes anyone here
+  Served s(limits);
+  Client silent(s.port), slow(s.port), kept(s.port);
+  slow.raw("POST /slow HTTP/1.1\r\n");
+  kept.send("/kept", "");
+  EXPECT_EQ(kept.read().body(), "/kept 0 whole");
+  EXPECT_TRUE(silent.closedByServer());
+  // Past the first-byte limit: one that began in time finishes its headers,
+  // a keep-alive connection idle since its answer asks again.
+  std::this_thread::sleep_for(2 * limits.firstByte);
+  slow.raw("Host: x\r\nX-ZARN-Token: secret\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(slow.read().body(), "/slow 0 whole");
+  kept.send("/again", "");
+  EXPECT_EQ(kept.read().body(), "/again 0 whole");
 }
 
 // Descriptors this process has open, or -1 where the system does not list them.
@@ -226,6 +331,9 @@ TEST(Http, AnIdleConnectionCostsTheServerOneDescriptor) {
 
 TEST(Http, AcceptingGoesOnAfterDescriptorsRunOut) {
   Served s;
+  // The clients' context takes its own descriptors with its first socket:
+  // before they run out.
+  tcp::socket{clientContext()};
   auto limit = platform::OpenFileLimit();
   int open = openDescriptors();
   if (!limit || open < 0) GTEST_SKIP() << "the descriptor limit cannot be lowered here";
