@@ -465,6 +465,11 @@ Result<model::Currency> currency(App& app, const CodeRequest& r) {
 }
 
 Result<Json> setFolder(App& app, const FolderRequest& r) {
+  // A relative folder would follow the program's working folder wherever it
+  // is started from.
+  if (!model::Blank(r.Path) && !FsPath(r.Path).is_absolute())
+    return Unexpected(MsgError("Please choose the folder by its full path, from its drive or the top folder:\n" +
+                               r.Path));
   if (r.Which == "backup") {
     app.d->Settings.Backup = r.Path;
   } else if (r.Which == "feedStore") {

@@ -159,6 +159,15 @@ TEST_F(SessionTest, CurrencyAndFolders) {
   EXPECT_EQ(call("/api/folder", {{"which", "other"}, {"path", "/x"}})["error"], "unknown folder \"other\"");
   EXPECT_EQ(call("/api/folder", {{"which", "backup"}, {"path", "/nowhere"}})["ok"], true);
   EXPECT_EQ(call("/api/open-folder", {{"which", "backup"}})["message"], "This folder does not exist:\n/nowhere");
+  // A relative folder would follow the working folder: refused, the setting kept.
+  app_->d->Settings.FeedStore = "/feed store";
+  for (const char* path : {".", "rations", "../rations", "./"}) {
+    json r = call("/api/folder", {{"which", "feedStore"}, {"path", path}});
+    EXPECT_EQ(r["message"], "Please choose the folder by its full path, from its drive or the top folder:\n" +
+                                std::string(path))
+        << path;
+  }
+  EXPECT_EQ(app_->d->Settings.FeedStore, "/feed store");
 }
 
 TEST_F(SessionTest, HomeButtonsAndTheDatabaseLock) {
