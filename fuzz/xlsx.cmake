@@ -36,28 +36,33 @@ if(NOT _zarn_libfuzzer)
   endif()
 endif()
 
-# zarn_xlsx_fuzz(name DICT file CORPUS folder): the fuzz target fuzz/<name>.cc
-# as a libFuzzer binary, or as <name> (replaying files) and <name minus
-# "_fuzz">_mutate (our mutation fuzzer over the covered copy of the module),
-# with a short run of the latter as a test: a fixed seed; it fails on a crash,
-# a broken invariant of the target and when the coverage that guides it is lost.
+# zarn_xlsx_fuzz(name DICT file CORPUS folder [MAX_LEN n] [LIBS lib...]): the
+# fuzz target fuzz/<name>.cc as a libFuzzer binary, or as <name> (replaying
+# files) and <name minus "_fuzz">_mutate (our mutation fuzzer over the covered
+# copy of the module), with a short run of the latter as a test: a fixed seed,
+# inputs up to MAX_LEN bytes (default 4096); it fails on a crash, a broken
+# invariant of the target and when the coverage that guides it is lost. LIBS
+# are further libraries the target needs (not covered).
 function(zarn_xlsx_fuzz name)
-  cmake_parse_arguments(ARG "" "DICT;CORPUS" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "DICT;CORPUS;MAX_LEN" "LIBS" ${ARGN})
+  if(NOT ARG_MAX_LEN)
+    set(ARG_MAX_LEN 4096)
+  endif()
   string(REGEX REPLACE "_fuzz$" "_mutate" mutate ${name})
   if(_zarn_libfuzzer)
     add_executable(${name} ${_zarn_fuzz_dir}/${name}.cc)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(${name} PRIVATE zarn_xlsx)
+    target_link_libraries(${name} PRIVATE zarn_xlsx ${ARG_LIBS})
     return()
   endif()
   add_executable(${name} ${_zarn_fuzz_dir}/${name}.cc ${_zarn_fuzz_dir}/replay_main.cc)
-  target_link_libraries(${name} PRIVATE zarn_xlsx)
+  target_link_libraries(${name} PRIVATE zarn_xlsx ${ARG_LIBS})
   add_executable(${mutate} ${_zarn_fuzz_dir}/${name}.cc ${_zarn_fuzz_dir}/mutate_main.cc)
-  target_link_libraries(${mutate} PRIVATE zarn_xlsx_cov zarn_fuzz zarn_warnings)
+  target_link_libraries(${mutate} PRIVATE zarn_xlsx_cov zarn_fuzz zarn_warnings ${ARG_LIBS})
   if(ZARN_TESTS)
     add_test(NAME ${mutate}
-      COMMAND ${mutate} -runs=20000 -seed=1 -max_len=4096 -report=0 -timeout=120 -dict=${ARG_DICT}
+      COMMAND ${mutate} -runs=20000 -seed=1 -max_len=${ARG_MAX_LEN} -report=0 -timeout=120 -dict=${ARG_DICT}
               -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${ARG_CORPUS})
     set_tests_properties(${mutate} PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "no coverage")
   endif()
@@ -95,3 +100,21 @@ zarn_xlsx_fuzz(xml_read_fuzz DICT ${_zarn_fuzz_dir}/xml.dict CORPUS ${_zarn_fuzz
 # inline.xlsx copied from src/xlsx/testdata, stored.xlsx the latter's parts
 # Stored, and *.parts written by hand; dictionary fuzz/book.dict.
 zarn_xlsx_fuzz(book_open_fuzz DICT ${_zarn_fuzz_dir}/book.dict CORPUS ${_zarn_fuzz_dir}/corpus/book)
+
+# --- cfb_read_fuzz: compound files through OpenCfb and ReadStream, written
+# again by the test writer and read back, and the macro project reading over
+# the same bytes. Seeds in fuzz/corpus/cfb: small_v3.bin, login_v3.bin and
+# tiny_v4.bin as cfb-samples writes them (src/xlsx/tools/cfb_samples.cc), xlsxwriter.bin
+# copied from src/xlsx/testdata/vba (a spreadsheet program's). Inputs up to
+# 16 KiB, which that one needs; dictionary fuzz/cfb.dict.
+zarn_xlsx_fuzz(cfb_read_fuzz DICT ${_zarn_fuzz_dir}/cfb.dict CORPUS ${_zarn_fuzz_dir}/corpus/cfb
+  MAX_LEN 16384 LIBS zarn_cfb_testing)
+
+# --- ovba_fuzz: the compressed containers of macro projects, the records of
+# "dir", label captions and the login pattern. Seeds in fuzz/corpus/ovba:
+# the compressed "dir" stream and Module1 source (from its text offset on)
+# of src/xlsx/testdata/vba/xlsxwriter.bin, the compression example of the
+# published format description, a container of raw chunks and a Label record
+# with every field (OvbaStore and LabelRecord of src/xlsx/cfb_testing.h);
+# dictionary fuzz/ovba.dict.
+zarn_xlsx_fuzz(ovba_fuzz DICT ${_zarn_fuzz_dir}/ovba.dict CORPUS ${_zarn_fuzz_dir}/corpus/ovba LIBS zarn_cfb_testing)

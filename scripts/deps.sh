@@ -7,7 +7,10 @@ want=(cmake ninja-build g++ libboost-dev nlohmann-json3-dev zlib1g-dev libgcrypt
 for what in "$@"; do
   case "$what" in
     build) ;;
-    test) want+=(libgtest-dev libgmock-dev libglpk-dev libreoffice-calc-nogui poppler-utils) ;;
+    # olefile checks our compound files; the two macro projects of
+    # src/xlsx/testdata/vba come from the other two.
+    test) want+=(libgtest-dev libgmock-dev libglpk-dev libreoffice-calc-nogui poppler-utils
+                 python3-olefile python3-xlsxwriter libexcel-writer-xlsx-perl) ;;
     bench) want+=(libbenchmark-dev libglpk-dev coinor-libclp-dev) ;;
     windows) want+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libgcrypt-mingw-w64-dev wine64) ;;
     e2e)
