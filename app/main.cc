@@ -57,9 +57,10 @@ int run(const std::vector<std::string>& args) {
   }
   dataPath = absolute(dataPath);
   std::string dataDir = Utf8(FsPath(dataPath).parent_path());
-  std::error_code ec;
-  std::filesystem::create_directories(FsPath(dataDir), ec);
+  Status made = platform::CreateFolders(dataDir, platform::Access::kPrivate);
   SetupLog(dataDir);
+  if (!made) Log("start: " + made.error().Text);
+  startup::keepDataPrivate(dataPath);
 
   if (flags.serve.empty() && !startup::singleInstance(dataPath)) return 0;
 

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "base/log.h"
 #include "base/path.h"
+#include "base/whole_file.h"
 #include "model/text.h"
 #include "platform/platform.h"
+#include "store/data_file.h"
 #include "store/paths.h"
 
 namespace zarn::startup {
@@ -29,13 +32,6 @@ bool isFolder(const std::string& path) {
 }
 
 std::string join(const std::string& a, std::string_view b) { return Utf8(FsPath(a) / FsPath(b)); }
-
-// Writes the bytes beside the target and renames them over it.
-Status replaceFile(const std::string& path, std::string_view bytes) {
-  std::string tmp = path + ".tmp";
-  if (Status s = platform::WriteFileSync(tmp, bytes); !s) return s;
-  return platform::RenameReplace(tmp, path);
-}
 
 Status removeFile(const std::string& path) {
   std::error_code ec;
@@ -175,12 +171,27 @@ Result<std::string> defaultDataPath(const std::string& programPath) {
   return join(join(join(docs, "ZARN"), "ZARN DATA"), "ZARN Data.zarn");
 }
 
+void keepDataPrivate(const std::string& dataPath) {
+  const std::string target = store::linkTarget(dataPath);
+  const std::string folder = parentOf(dataPath);
+  std::vector<std::string> paths = {target, target + ".bak", join(folder, "ZARN.log"), join(folder, "ZARN.log.1")};
+  // Only the folders of ZARN's own layout: a data file kept elsewhere (in the
+  // program's folder, or named on the command line) says nothing about who
+  // else may use its folder.
+  if (FsPath(folder).filename() == FsPath("ZARN DATA")) {
+    paths.push_back(folder);
+    paths.push_back(join(parentOf(folder), "BACKUP"));
+  }
+  for (const std::string& p : paths)
+    if (Status s = platform::MakePrivate(p); !s) Log("start: " + s.error().Text);
+}
+
 std::string folderSettingPath(const std::string& dataPath) {
   return join(parentOf(dataPath), "ZARN Folder.json");
 }
 
 std::string readFolderSetting(const std::string& dataPath) {
-  auto bytes = platform::ReadFile(folderSettingPath(dataPath));
+  auto bytes = platform::ReadFile(folderSettingPath(dataPath), platform::kSettingsBytes);
   if (!bytes) return {};
   try {
     auto j = nlohmann::json::parse(*bytes);
@@ -197,15 +208,15 @@ Status writeFolderSetting(const std::string& dataPath, const std::string& folder
   std::string path = folderSettingPath(dataPath);
   if (folder.empty()) return removeFile(path);
   nlohmann::ordered_json j = {{"folder", folder}};
-  return replaceFile(path, j.dump(2) + "\n");
+  return WriteWhole(path, j.dump(2) + "\n", platform::Access::kPrivate, Replace::kAllow);
 }
 
 std::function<Status()> snapshotSetting(const std::string& settingPath) {
-  auto bytes = platform::ReadFile(settingPath);
+  auto bytes = platform::ReadFile(settingPath, platform::kSettingsBytes);
   bool had = bytes.has_value();
   std::string kept = had ? *bytes : std::string();
   return [settingPath, had, kept]() -> Status {
-    if (had) return replaceFile(settingPath, kept);
+    if (had) return WriteWhole(settingPath, kept, platform::Access::kPrivate, Replace::kAllow);
     return removeFile(settingPath);
   };
 }

@@ -51,6 +51,13 @@ bool singleInstance(const std::string& dataPath);
 // this process cannot write there, Documents/ZARN/ZARN DATA/ZARN Data.zarn.
 [[nodiscard]] Result<std::string> defaultDataPath(const std::string& programPath);
 
+// Makes what ZARN keeps of the user's data this user's alone where files made
+// before were open to others to read: the data file (the one a link names)
+// and its ".bak", the log beside it and, when the data file lies in a folder
+// "ZARN DATA", that folder and the "BACKUP" folder beside it. Files and
+// folders of other users, and links, are left as they are. POSIX only.
+void keepDataPrivate(const std::string& dataPath);
+
 // The folder setting "ZARN Folder.json" beside the data file.
 std::string folderSettingPath(const std::string& dataPath);
 std::string readFolderSetting(const std::string& dataPath);

@@ -215,6 +215,62 @@ TEST(DataPath, DefaultIsBesideAWritableProgram) {
   EXPECT_NE(q->find("ZARN/ZARN DATA/ZARN Data.zarn"), std::string::npos) << *q;
 }
 
+#ifndef _WIN32
+TEST(DataPath, WhatWasOpenToOthersBecomesTheOwnersAlone) {
+  fs::path root = fs::temp_directory_path() / ("zarn-private-" + RandomHex(4).value_or("x"));
+  auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::symlink_status(p).permissions()); };
+  auto made = [](const fs::path& p, fs::perms perms, bool folder) {
+    if (folder)
+      fs::create_directories(p);
+    else
+      std::ofstream(p) << "x";
+    fs::permissions(p, perms);
+  };
+  constexpr fs::perms kOpenFile = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read;
+  constexpr fs::perms kOpenFolder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec;
+  struct Case {
+    const char* name;
+    const char* folder;     // of the data file, below root
+    unsigned folderWant;    // its mode afterwards
+    unsigned backupWant;    // the mode of BACKUP beside it afterwards
+  } cases[] = {
+      {"ZARN's own layout", "ZARN/ZARN DATA", 0700, 0700},
+      // A data file named on the command line, or beside the program.
+      {"a folder of another name", "ZARN/elsewhere", 0755, 0755},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root);
+    const fs::path folder = root / c.folder;
+    made(folder.parent_path(), kOpenFolder, true);
+    made(folder, kOpenFolder, true);
+    made(folder.parent_path() / "BACKUP", kOpenFolder, true);
+    for (const char* f : {"ZARN Data.zarn", "ZARN Data.zarn.bak", "ZARN.log", "ZARN.log.1", "other.txt"})
+      made(folder / f, kOpenFile, false);
+    keepDataPrivate(Utf8(folder / "ZARN Data.zarn"));
+    EXPECT_EQ(mode(folder), c.folderWant) << c.name;
+    EXPECT_EQ(mode(folder.parent_path() / "BACKUP"), c.backupWant) << c.name;
+    for (const char* f : {"ZARN Data.zarn", "ZARN Data.zarn.bak", "ZARN.log", "ZARN.log.1"})
+      EXPECT_EQ(mode(folder / f), 0600u) << c.name << ": " << f;
+    EXPECT_EQ(mode(folder / "other.txt"), 0644u) << c.name;
+    EXPECT_EQ(mode(folder.parent_path()), 0755u) << c.name;
+  }
+  // A linked data file: the file the link names is made private, with the
+  // ".bak" beside it.
+  fs::remove_all(root);
+  made(root / "real", kOpenFolder, true);
+  made(root / "real" / "data.zarn", kOpenFile, false);
+  made(root / "real" / "data.zarn.bak", kOpenFile, false);
+  fs::create_directories(root / "ZARN DATA");
+  fs::create_symlink(root / "real" / "data.zarn", root / "ZARN DATA" / "ZARN Data.zarn");
+  keepDataPrivate(Utf8(root / "ZARN DATA" / "ZARN Data.zarn"));
+  EXPECT_EQ(mode(root / "real" / "data.zarn"), 0600u);
+  EXPECT_EQ(mode(root / "real" / "data.zarn.bak"), 0600u);
+  fs::remove_all(root);
+}
+#endif
+
 TEST(FolderNames, FriendlyNames) {
   struct Case {
     std::string in, want;

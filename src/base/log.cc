@@ -45,7 +45,7 @@ void appendBounded(std::string& out, std::string_view line) {
 void rotate() {
   std::fclose(logFile);
   (void)platform::RenameReplace(logPath, logPath + ".1");
-  logFile = platform::OpenAppend(logPath);
+  logFile = platform::OpenAppend(logPath, platform::Access::kPrivate);
   logSize = 0;
 }
 
@@ -53,7 +53,7 @@ void rotate() {
 
 bool SetupLog(const std::string& folder) {
   std::string path = Utf8(FsPath(folder) / "ZARN.log");
-  std::FILE* f = platform::OpenAppend(path);
+  std::FILE* f = platform::OpenAppend(path, platform::Access::kPrivate);
   std::lock_guard lock(logMu);
   if (logFile) std::fclose(logFile);
   logFile = f;

@@ -19,7 +19,7 @@ inline constexpr std::size_t kLogLineBytes = 500;
 inline constexpr std::size_t kLogLines = 80;
 
 // Points the log at "ZARN.log" in the folder, appending to it and creating it
-// when missing. When the file cannot be opened, lines go to stderr and the
+// when missing (the owner's alone: it names the user's files). When the file cannot be opened, lines go to stderr and the
 // function returns false.
 bool SetupLog(const std::string& folder);
 

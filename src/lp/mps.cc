@@ -2,13 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <unordered_map>
 #include <utility>
 
-#include "base/path.h"
+#include "platform/platform.h"
 
 namespace zarn::lp {
 namespace {
@@ -378,12 +376,10 @@ class Reader {
 }
 
 ::zarn::Result<MpsModel> ReadMpsFile(std::string_view path, MpsFormat format) {
-  std::ifstream in(FsPath(path), std::ios::binary);
-  if (!in) return Unexpected(Fail("mps: cannot read " + std::string(path)));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return Unexpected(Fail("mps: cannot read " + std::string(path)));
-  auto m = ParseMps(text.str(), format);
+  auto text = platform::ReadFile(std::string(path));
+  if (!text && text.error().Is(ErrorKind::kNotFound)) return Unexpected(Fail("mps: cannot read " + std::string(path)));
+  if (!text) return Unexpected(Wrap("mps", text.error()));
+  auto m = ParseMps(*text, format);
   if (!m) return Unexpected(Wrap(path, m.error()));
   return m;
 }

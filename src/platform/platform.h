@@ -108,9 +108,16 @@ std::optional<FileID> FileIdentity(const std::string& path);
 std::optional<std::uint32_t> ReadAttributes(const std::string& path);
 [[nodiscard]] Status WriteAttributes(const std::string& path, std::uint32_t attributes);
 
-// Opens a file for appending, creating it when missing (read-write for the
-// owner, read for others). Returns null when it cannot be opened.
-std::FILE* OpenAppend(const std::string& path);
+// Who may read a file or folder that the program creates. POSIX: kShared
+// leaves it to the user's umask (documents meant to be passed on), kPrivate
+// makes it the owner's alone (rw------- for files, rwx------ for folders).
+// Windows: a new file or folder takes the permissions of the folder above it
+// either way.
+enum class Access { kShared, kPrivate };
+
+// Opens a file for appending, creating it when missing; a link in its place
+// is not followed (POSIX). Returns null when it cannot be opened.
+std::FILE* OpenAppend(const std::string& path, Access access);
 
 // The number of files this process may have open at once (its soft limit),
 // or nothing where the system sets no such number.
@@ -126,20 +133,49 @@ void Interrupt();
 // The folder is passed as one argument, never through a shell.
 [[nodiscard]] Status OpenFolder(const std::string& folder);
 
-// Reads a whole file. A missing file fails with ErrorKind::kNotFound.
-[[nodiscard]] Result<std::string> ReadFile(const std::string& path);
+// The most bytes ReadFile takes from a file unless the caller names a bound.
+inline constexpr std::uint64_t kReadBytes = std::uint64_t{256} << 20;
+
+// The bound for the small settings and note files the program keeps beside
+// its data (a few hundred bytes each).
+inline constexpr std::uint64_t kSettingsBytes = std::uint64_t{1} << 20;
+
+// Reads a whole file, which must be a regular file of at most maxBytes bytes.
+// Anything else (a folder, a pipe, a device) fails at once, without waiting
+// for a writer, and so does a file that holds more than maxBytes, whatever
+// size it gives for itself: the reading stops one byte past the bound. A
+// missing file fails with ErrorKind::kNotFound.
+[[nodiscard]] Result<std::string> ReadFile(const std::string& path, std::uint64_t maxBytes = kReadBytes);
 
 // Creates or truncates the file, writes the bytes and flushes them to the disk
-// before closing (permissions rw-r--r--).
-[[nodiscard]] Status WriteFileSync(const std::string& path, std::string_view bytes);
+// before closing.
+[[nodiscard]] Status WriteFileSync(const std::string& path, std::string_view bytes,
+                                   Access access = Access::kShared);
 
-// Creates the file only when no file of that name exists (ErrorKind::kExists
-// otherwise), writes the bytes, flushes and closes it.
-[[nodiscard]] Status CreateFileExclusive(const std::string& path, std::string_view bytes);
+// Creates the file only when nothing of that name exists, not even a link
+// (ErrorKind::kExists otherwise), writes the bytes, flushes and closes it. A
+// write that fails removes the file it made.
+[[nodiscard]] Status CreateFileExclusive(const std::string& path, std::string_view bytes, Access access);
 
 // Renames from over to, replacing an existing file in one step. A missing
 // source fails with ErrorKind::kNotFound.
 [[nodiscard]] Status RenameReplace(const std::string& from, const std::string& to);
+
+// Renames from to a name that must be free: when anything has that name the
+// call fails with ErrorKind::kExists and both stay as they are. A missing
+// source fails with ErrorKind::kNotFound. (A POSIX volume that offers neither
+// such a rename nor links, such as FAT, gets the name checked just before.)
+[[nodiscard]] Status RenameNew(const std::string& from, const std::string& to);
+
+// Creates the folder and the folders above it that are missing; a folder that
+// exists is left as it is. With kPrivate the folder itself, when this call
+// makes it, is the owner's alone; the folders above it are made kShared.
+[[nodiscard]] Status CreateFolders(const std::string& path, Access access);
+
+// Takes every access of group and others away from a file or folder that
+// belongs to this user; a link, a missing path and anything of another user
+// are left alone. Windows: nothing to do.
+[[nodiscard]] Status MakePrivate(const std::string& path);
 
 // Flushes a written file, or a folder's entries, to the disk.
 [[nodiscard]] Status SyncFile(const std::string& path);

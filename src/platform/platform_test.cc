@@ -9,6 +9,7 @@
 #include <string>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -167,6 +168,143 @@ TEST(Platform, FileIdentityTellsSameFileFromCopy) {
   EXPECT_TRUE(SyncFolder(dir.string()).has_value());
   std::filesystem::remove_all(dir);
 }
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Platform, ReadFileTakesOnlyARegularFileWithinItsBound) {
+  TestFolder dir("zarn-read-test");
+  const std::string file = (dir.path / "f").string();
+  std::ofstream(file, std::ios::binary) << "abc";
+  auto exact = ReadFile(file, 3);
+  ASSERT_TRUE(exact.has_value()) << exact.error().Text;
+  EXPECT_EQ(*exact, "abc");
+  auto over = ReadFile(file, 2);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_NE(over.error().Text.find("too large"), std::string::npos) << over.error().Text;
+  auto missing = ReadFile((dir.path / "missing").string());
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_TRUE(missing.error().Is(ErrorKind::kNotFound));
+  auto folder = ReadFile(dir.path.string());
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_FALSE(folder.error().Is(ErrorKind::kNotFound));
+}
+
+#ifndef _WIN32
+TEST(Platform, ReadFileNeitherWaitsOnNorDrainsWhatIsNoFile) {
+  TestFolder dir("zarn-read-special-test");
+  // A pipe without a writer would hold a blocking open for ever; a device
+  // never ends.
+  const std::string fifo = (dir.path / "pipe.xlsx").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+    auto r = ReadFile(path);
+    ASSERT_FALSE(r.has_value()) << path;
+    EXPECT_NE(r.error().Text.find("not a regular file"), std::string::npos) << r.error().Text;
+  }
+}
+
+TEST(Platform, ReadFileStopsAtTheBoundWhateverSizeTheFileGives) {
+  // The system's own files give their size as 0 and hold more.
+  struct stat st {};
+  ASSERT_EQ(stat("/proc/self/status", &st), 0);
+  ASSERT_EQ(st.st_size, 0);
+  auto whole = ReadFile("/proc/self/status");
+  ASSERT_TRUE(whole.has_value()) << whole.error().Text;
+  ASSERT_GT(whole->size(), 16u);
+  auto cut = ReadFile("/proc/self/status", 16);
+  ASSERT_FALSE(cut.has_value());
+  EXPECT_NE(cut.error().Text.find("too large"), std::string::npos) << cut.error().Text;
+}
+
+TEST(Platform, NewFilesAreNeverWrittenThroughWhatHasTheirName) {
+  TestFolder dir("zarn-exclusive-test");
+  const std::filesystem::path file = dir.path / "file", aim = dir.path / "aim", dangling = dir.path / "dangling",
+                              linked = dir.path / "linked";
+  std::ofstream(file) << "old";
+  std::ofstream(aim) << "aim";
+  std::filesystem::create_symlink(dir.path / "nowhere", dangling);
+  std::filesystem::create_symlink(aim, linked);
+  for (const auto& p : {file, dangling, linked}) {
+    Status s = CreateFileExclusive(p.string(), "new", Access::kShared);
+    ASSERT_FALSE(s.has_value()) << p;
+    EXPECT_TRUE(s.error().Is(ErrorKind::kExists)) << s.error().Text;
+  }
+  EXPECT_EQ(slurp(file), "old");
+  EXPECT_EQ(slurp(aim), "aim");
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "nowhere"));
+}
+#endif
+
+TEST(Platform, RenameNewNeverReplaces) {
+  TestFolder dir("zarn-rename-new-test");
+  const std::filesystem::path from = dir.path / "from", to = dir.path / "to";
+  std::ofstream(from) << "from";
+  std::ofstream(to) << "to";
+  Status taken = RenameNew(from.string(), to.string());
+  ASSERT_FALSE(taken.has_value());
+  EXPECT_TRUE(taken.error().Is(ErrorKind::kExists)) << taken.error().Text;
+  EXPECT_EQ(slurp(from), "from");
+  EXPECT_EQ(slurp(to), "to");
+  const std::filesystem::path free = dir.path / "free";
+  ASSERT_TRUE(RenameNew(from.string(), free.string()).has_value());
+  EXPECT_FALSE(std::filesystem::exists(from));
+  EXPECT_EQ(slurp(free), "from");
+  Status gone = RenameNew(from.string(), (dir.path / "other").string());
+  ASSERT_FALSE(gone.has_value());
+  EXPECT_TRUE(gone.error().Is(ErrorKind::kNotFound)) << gone.error().Text;
+}
+
+#ifndef _WIN32
+mode_t modeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  return lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(Platform, PrivateFilesAndFoldersAreTheOwnersAlone) {
+  TestFolder dir("zarn-private-test");
+  const mode_t mask = umask(022);
+  umask(mask);
+  ASSERT_TRUE(CreateFileExclusive((dir.path / "private").string(), "x", Access::kPrivate));
+  ASSERT_TRUE(CreateFileExclusive((dir.path / "shared").string(), "x", Access::kShared));
+  EXPECT_EQ(modeOf(dir.path / "private"), 0600u);
+  EXPECT_EQ(modeOf(dir.path / "shared"), 0666u & ~mask);
+  std::FILE* log = OpenAppend((dir.path / "log").string(), Access::kPrivate);
+  ASSERT_NE(log, nullptr);
+  std::fclose(log);
+  EXPECT_EQ(modeOf(dir.path / "log"), 0600u);
+
+  // Only the folder asked for is private; those made above it are not.
+  ASSERT_TRUE(CreateFolders((dir.path / "top" / "data").string(), Access::kPrivate));
+  EXPECT_EQ(modeOf(dir.path / "top"), 0777u & ~mask);
+  EXPECT_EQ(modeOf(dir.path / "top" / "data"), 0700u);
+  std::filesystem::create_directories(dir.path / "open");
+  std::filesystem::permissions(dir.path / "open", std::filesystem::perms::all);
+  ASSERT_TRUE(CreateFolders((dir.path / "open").string(), Access::kPrivate));
+  EXPECT_EQ(modeOf(dir.path / "open"), 0777u) << "a folder that is there is left as it is";
+  std::ofstream(dir.path / "a file") << "x";
+  EXPECT_FALSE(CreateFolders((dir.path / "a file").string(), Access::kPrivate).has_value());
+}
+
+TEST(Platform, MakePrivateTightensOnlyWhatIsThere) {
+  TestFolder dir("zarn-make-private-test");
+  const std::filesystem::path file = dir.path / "file", folder = dir.path / "folder", aim = dir.path / "aim",
+                              link = dir.path / "link";
+  std::ofstream(file) << "x";
+  std::ofstream(aim) << "x";
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+  ASSERT_EQ(chmod(aim.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  std::filesystem::create_symlink(aim, link);
+  for (const auto& p : {file, folder, link, dir.path / "missing"}) EXPECT_TRUE(MakePrivate(p.string())) << p;
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(modeOf(aim), 0644u) << "a link is not followed";
+}
+#endif
 
 }  // namespace
 }  // namespace zarn::platform

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "model/plants.h"
 #include "model/repair.h"
 #include "server/formulation_fixture.h"
@@ -152,6 +156,25 @@ TEST_F(ProfileBookTest, RefusalsChangeNothing) {
             "The file could not be opened: ");
   EXPECT_EQ(refused("POST", "/api/db/import/sheets", {{"path", " "}}), "Please Select an Excel File First");
 }
+
+#ifndef _WIN32
+TEST_F(ProfileBookTest, WhatIsNoFileIsRefusedWithoutReadingIt) {
+  // A pipe would hold the request until someone wrote to it; a device would
+  // be read until memory ran out.
+  const std::string fifo = (store() / "pipe.xlsx").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string before = fileText();
+  for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo, std::string("pipe.xlsx")}) {
+    std::string sheets = refused("POST", "/api/db/import/sheets", {{"path", path}});
+    EXPECT_TRUE(sheets.starts_with("The file could not be opened: ")) << path << ": " << sheets;
+    EXPECT_NE(sheets.find("not a regular file"), std::string::npos) << path << ": " << sheets;
+    std::string imported = refused("POST", "/api/db/import", importBody(path, "go"));
+    EXPECT_TRUE(imported.starts_with("The file could not be opened: ")) << path << ": " << imported;
+  }
+  EXPECT_TRUE(copies().empty());
+  EXPECT_EQ(fileText(), before);
+}
+#endif
 
 TEST_F(ProfileBookTest, NoCopyNoImport) {
   workbook("feed.xlsx", {{{2, 2}, Text("DM")}, {{2, 3}, Text("ME")}, {{2, 4}, Text("CP")}, {{3, 1}, Text("Corn")}});

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "model/ingredients.h"
 #include "model/plants.h"
 #include "model/text.h"
@@ -181,6 +185,27 @@ TEST_F(StoreTest, PreviewNamesFromTodaysDatabase) {
   EXPECT_EQ(refused("GET", "/api/store/preview?file=junk.xlsx"), "File is Moved/Deleted or Not Compatible");
   EXPECT_EQ(refused("GET", "/api/store/preview?file=gone.xlsx"), "File is Moved/Deleted or Not Compatible");
 }
+
+#ifndef _WIN32
+TEST_F(StoreTest, APipeNamedLikeAWorkbookIsRefusedWithoutWaiting) {
+  // Opened for reading, a pipe with no writer would hold the request, and the
+  // whole program with its lock, until someone wrote to it.
+  ASSERT_EQ(mkfifo((store_ / "x.xlsx").c_str(), 0600), 0);
+  struct Case {
+    const char* method;
+    std::string target;
+    json body;
+  } cases[] = {
+      {"GET", "/api/store/preview?file=x.xlsx", json::object()},
+      {"GET", "/api/store/preview?kind=analysis&file=x.xlsx", json::object()},
+      {"POST", "/api/store/open", {{"kind", "ration"}, {"file", "x.xlsx"}}},
+      {"POST", "/api/store/open", {{"kind", "analysis"}, {"file", "x.xlsx"}}},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(refused(c.method, c.target, c.body).empty()) << c.target << c.body.dump();
+  EXPECT_EQ(refused("GET", "/api/store/preview?file=x.xlsx"), "File is Moved/Deleted or Not Compatible");
+  ok("GET", "/api/store/formulations");
+}
+#endif
 
 TEST_F(StoreTest, OpenIntoTheFormulationOrTheAnalysis) {
   const std::string file = ration("Broiler", "15-03-2025 10-00-00 AM", "P1R1");

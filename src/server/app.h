@@ -110,6 +110,8 @@ struct App {
   std::atomic<std::int64_t> dataVersion{0};
   std::shared_ptr<FolderHooks> folders;
   std::string note;
+  // The random tag of the next save's temporary file "<data>.<tag>.tmp"; each
+  // save takes a fresh one.
   std::string saveTag;
   std::string sigFolders[2];
   std::int64_t sigPlant[2] = {0, 0};

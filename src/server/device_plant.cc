@@ -10,6 +10,7 @@
 
 #include "base/log.h"
 #include "base/path.h"
+#include "base/whole_file.h"
 #include "model/model.h"
 #include "model/text.h"
 #include "server/device_plant.h"
@@ -81,7 +82,7 @@ DeviceNote readDeviceNote(const App& app) {
   DeviceNote note;
   std::string path = deviceNotePath(app);
   if (path.empty()) return note;
-  auto bytes = platform::ReadFile(path);
+  auto bytes = platform::ReadFile(path, platform::kSettingsBytes);
   if (!bytes) return note;
   try {
     auto j = nlohmann::json::parse(*bytes);
@@ -134,15 +135,9 @@ void notePlant(App& app, std::int64_t n, const std::string& id) {
     plants[k] = e;
   }
   std::string text = nlohmann::ordered_json{{"plants", plants}}.dump(2) + "\n";
-  std::error_code ec;
-  std::filesystem::create_directories(FsPath(path).parent_path(), ec);
-  std::string tmp = path + "." + app.saveTag + ".tmp";
-  Status s = ec ? Status(Unexpected(Fail("mkdir: " + ec.message()))) : platform::WriteFileSync(tmp, text);
-  if (s) s = store::renameRetry(tmp, path);
-  if (!s) {
-    std::filesystem::remove(FsPath(tmp), ec);
-    Log("plant: the plant in use could not be noted for this device (" + s.error().Text + ")");
-  }
+  Status s = platform::CreateFolders(Utf8(FsPath(path).parent_path()), platform::Access::kShared);
+  if (s) s = WriteWhole(path, text, platform::Access::kShared, Replace::kAllow);
+  if (!s) Log("plant: the plant in use could not be noted for this device (" + s.error().Text + ")");
 }
 
 Status checkPlantFile(const App& app, const std::string& path) {

@@ -11,6 +11,7 @@
 #include "base/crypto.h"
 #include "base/log.h"
 #include "base/path.h"
+#include "base/whole_file.h"
 #include "model/format.h"
 #include "model/text.h"
 #include "server/device_plant.h"
@@ -101,9 +102,10 @@ Result<std::optional<Recovery>> recover(App& app) {
   std::vector<KeptVersion> found = store::survivors(target);
   if (found.empty()) return std::nullopt;
   Recovery rec{found.front(), std::vector<KeptVersion>(found.begin() + 1, found.end())};
-  auto bytes = platform::ReadFile(rec.from.path);
+  auto bytes = store::readDataBytes(rec.from.path);
   if (!bytes) return Unexpected(bytes.error());
-  if (Status s = platform::CreateFileExclusive(target, *bytes); !s) return Unexpected(s.error());
+  if (Status s = WriteWhole(target, *bytes, platform::Access::kPrivate, Replace::kNever); !s)
+    return Unexpected(s.error());
   // A temporary file taken lives on as the data file; a ".bak" taken stays
   // what it is, the version before.
   if (rec.from.path != target + ".bak") {
@@ -153,7 +155,7 @@ void noteRecovery(App& app, const Recovery& rec) {
 Error withBackupHint(const App& app, Error e) {
   if (e.Is(ErrorKind::kNewerVersion)) return e;
   std::string target = linkTarget(app.DataPath);
-  auto bytes = platform::ReadFile(target);
+  auto bytes = store::readDataBytes(target);
   if (!bytes) return e;
   if (auto d = model::Unmarshal(*bytes); d || d.error().Is(ErrorKind::kNewerVersion)) return e;
   auto bak = store::wholeBackup(target);
@@ -238,11 +240,19 @@ void setFolders(App& app) {
   fs::path top = FsPath(Clean(app.BaseDir)).parent_path();
   app.d->Settings.FeedStore = Utf8(top / "FEED STORE");
   app.d->Settings.Backup = Utf8(top / "BACKUP");
-  for (const std::string* f : {&app.d->Settings.FeedStore, &app.d->Settings.Backup}) {
-    std::error_code ec;
-    if (fs::exists(FsPath(*f), ec)) continue;
-    fs::create_directories(FsPath(*f), ec);
-    if (ec) Log("folder: mkdir " + *f + ": " + ec.message());
+  // The workbooks of the Feed Store are the user's to pass on; the copies of
+  // the data in BACKUP hold the password's digest.
+  const std::pair<const std::string*, platform::Access> folders[] = {
+      {&app.d->Settings.FeedStore, platform::Access::kShared}, {&app.d->Settings.Backup, platform::Access::kPrivate}};
+  for (const auto& [f, access] : folders) {
+    if (Status s = platform::CreateFolders(*f, access); !s) {
+      Log("folder: " + s.error().Text);
+      continue;
+    }
+    // Writes into the folder that a kill cut short left their temporary files.
+    if (auto stale = RemoveStaleWrites(*f); !stale.empty())
+      Log("folder: removed " + std::to_string(stale.size()) + " temporary files of writes that did not finish in " +
+          *f);
   }
 }
 
@@ -279,7 +289,7 @@ Result<std::optional<std::string>> changedOnDisk(App& app) {
   auto id = platform::FileIdentity(app.DataPath);
   bool sameFile = !app.sig.info || (id && *id == *app.sig.info);
   if (size == app.sig.size && mod == app.sig.mod && sameFile) return std::nullopt;
-  auto bytes = platform::ReadFile(app.DataPath);
+  auto bytes = store::readDataBytes(app.DataPath);
   if (!bytes) {
     if (bytes.error().Is(ErrorKind::kNotFound)) return std::nullopt;
     return Unexpected(bytes.error());
@@ -345,7 +355,7 @@ Result<std::string> keepOtherDevice(App& app) {
                            "then try again"));
   }
   for (const std::string& folder : folders) {
-    auto kept = writeNew(folder, name, ".zarn", **changed);
+    auto kept = writeNew(folder, name, ".zarn", **changed, platform::Access::kPrivate);
     if (kept) {
       Log("data: the data file was changed on another device meanwhile; that data is kept in " + *kept);
       return std::string();
@@ -381,11 +391,14 @@ Status save(App& app) {
   const std::string target = linkTarget(app.DataPath);
   const std::string folder = Utf8(FsPath(target).parent_path());
   const std::string tmp = store::temporaryPath(target, app.saveTag.empty() ? std::string("save") : app.saveTag);
+  // Every save takes a name of its own, which nobody can tell beforehand.
+  if (auto next = RandomHex(4)) app.saveTag = std::move(*next);
   std::error_code ec;
   // The new version is whole on the disk before it takes the data file's
-  // place, so a crash or a power cut leaves the old file or the new one.
-  if (Status s = platform::WriteFileSync(tmp, *bytes); !s) {
-    fs::remove(FsPath(tmp), ec);
+  // place, so a crash or a power cut leaves the old file or the new one. The
+  // temporary file is made new, never through a link or over a file that is
+  // there (which is not this save's to remove), and is the owner's alone.
+  if (Status s = platform::CreateFileExclusive(tmp, *bytes, platform::Access::kPrivate); !s) {
     putBack(app, kept);
     return Unexpected(writeError(folder, s.error()));
   }
@@ -415,7 +428,8 @@ void keepUnsaved(App& app) {
   if (!app.d) return;
   auto bytes = model::Marshal(*app.d);
   if (!bytes) return;
-  auto path = writeNew(backupFolder(app), "ZARN Data not saved " + fileStamp(), ".zarn", *bytes);
+  auto path = writeNew(backupFolder(app), "ZARN Data not saved " + fileStamp(), ".zarn", *bytes,
+                       platform::Access::kPrivate);
   if (path)
     Log("save: the data of this program is kept in " + *path);
   else
@@ -435,9 +449,8 @@ void Shutdown(App& app) {
 
 Status reopen(App& app, const std::string& path, bool fixed, bool mustExist) {
   if (Status s = save(app); !s) return Unexpected(Fail("the data could not be saved first (" + s.error().Text + ")"));
-  std::error_code ec;
-  fs::create_directories(FsPath(path).parent_path(), ec);
-  if (ec) return Unexpected(Fail("mkdir " + Utf8(FsPath(path).parent_path()) + ": " + ec.message()));
+  if (Status s = platform::CreateFolders(Utf8(FsPath(path).parent_path()), platform::Access::kPrivate); !s)
+    return Unexpected(s.error());
   auto r = readData(app, path);
   if (!r) return Unexpected(r.error());
   if (!r->data && (mustExist || sharedPath(app, path)))
@@ -463,14 +476,14 @@ Status reopen(App& app, const std::string& path, bool fixed, bool mustExist) {
 }
 
 Result<std::string> backupCopy(App& app, const std::string& prefix) {
-  auto bytes = platform::ReadFile(app.DataPath);
+  auto bytes = store::readDataBytes(app.DataPath);
   if (!bytes) {
     if (bytes.error().Is(ErrorKind::kNotFound)) return std::string();
     return Unexpected(bytes.error());
   }
   // Numbered like every other kept copy, with a bound, and stopping at a
   // failure that is not a taken name.
-  return writeNew(backupFolder(app), prefix + " " + fileStamp(), ".zarn", *bytes);
+  return writeNew(backupFolder(app), prefix + " " + fileStamp(), ".zarn", *bytes, platform::Access::kPrivate);
 }
 
 std::function<void()> keepChoice(App& app) {

@@ -16,6 +16,10 @@
 #include "platform/platform.h"
 #include "server/app.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace zarn::server {
 namespace {
 
@@ -226,7 +230,8 @@ TEST_F(PersistTest, AFailedWriteLeavesTheDataFileAlone) {
   fs::remove(data_);
   fs::create_directories(data_ / "blocker");
   EXPECT_FALSE(save(*app_).has_value());
-  EXPECT_FALSE(fs::exists(tmp));
+  for (auto& e : fs::directory_iterator(root_ / "ZARN DATA"))
+    EXPECT_FALSE(Utf8(e.path()).ends_with(".tmp")) << e.path();
 }
 
 TEST_F(PersistTest, AFailedWriteAfterAnotherDevicesChangeLosesNothing) {
@@ -398,6 +403,59 @@ TEST_F(PersistTest, SavingRemovesTemporaryFilesOfKilledSaves) {
   for (const Leftover& l : leftovers) EXPECT_EQ(fs::exists(root_ / "ZARN DATA" / l.name), l.kept) << l.name;
 }
 
+TEST_F(PersistTest, ALinkInATemporaryFilesPlaceCannotRedirectASave) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links are a POSIX case";
+#else
+  write(doc("first"));
+  open(false);
+  fs::path elsewhere = root_ / "elsewhere";
+  std::ofstream(elsewhere) << "not the data";
+  auto tmpOf = [&](const std::string& tag) { return fs::path(Utf8(data_) + "." + tag + ".tmp"); };
+  // The name that one save used is not used again: a link put there
+  // afterwards changes nothing.
+  const fs::path used = tmpOf(app_->saveTag);
+  app_->d->Settings.RegisteredName = "second";
+  ASSERT_TRUE(save(*app_).has_value());
+  fs::create_symlink(elsewhere, used);
+  app_->d->Settings.RegisteredName = "third";
+  ASSERT_TRUE(save(*app_).has_value());
+  EXPECT_EQ(registeredName(data_), "third");
+  // A link under the very name a save takes is refused, not followed.
+  const fs::path next = tmpOf(app_->saveTag);
+  fs::create_symlink(elsewhere, next);
+  app_->d->Settings.RegisteredName = "fourth";
+  EXPECT_FALSE(save(*app_).has_value());
+  EXPECT_EQ(registeredName(data_), "third");
+  EXPECT_EQ(readAll(elsewhere), "not the data");
+  EXPECT_FALSE(fs::is_symlink(data_));
+  EXPECT_TRUE(fs::is_symlink(used));
+  EXPECT_TRUE(fs::is_symlink(next));
+#endif
+}
+
+#ifndef _WIN32
+TEST_F(PersistTest, TheDataIsTheOwnersAlone) {
+  write(doc("first"));
+  open(false);
+  auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::symlink_status(p).permissions()); };
+  app_->d->Settings.RegisteredName = "second";
+  ASSERT_TRUE(save(*app_).has_value());
+  app_->d->Settings.RegisteredName = "third";
+  ASSERT_TRUE(save(*app_).has_value());
+  EXPECT_EQ(mode(data_), 0600u);
+  EXPECT_EQ(mode(Utf8(data_) + ".bak"), 0600u);
+  // The folder of the copies is made private; the Feed Store is the user's to share.
+  EXPECT_EQ(mode(root_ / "BACKUP"), 0700u);
+  auto copy = backupCopy(*app_, "ZARN Data before reset");
+  ASSERT_TRUE(copy.has_value()) << copy.error().Text;
+  EXPECT_EQ(mode(FsPath(*copy)), 0600u);
+  const mode_t mask = umask(022);
+  umask(mask);
+  EXPECT_EQ(mode(root_ / "FEED STORE"), 0777u & ~mask);
+}
+#endif
+
 TEST_F(PersistTest, ALinkedDataFileStaysALink) {
 #ifdef _WIN32
   GTEST_SKIP() << "links are a POSIX case";
@@ -488,6 +546,7 @@ TEST_F(PersistTest, AReadOnlyFolderIsExplained) {
   if (platform::FolderWritable(Utf8(folder))) GTEST_SKIP() << "this user may change any folder";
   ASSERT_TRUE(SetupLog(Utf8(root_)));
   app_->d->Settings.RegisteredName = "changed";
+  const std::string tag = app_->saveTag;
   auto s = save(*app_);
   SetupLog(Utf8(root_ / "no such folder"));  // back to the standard error stream
   ASSERT_FALSE(s.has_value());
@@ -500,7 +559,7 @@ TEST_F(PersistTest, AReadOnlyFolderIsExplained) {
   EXPECT_EQ(readAll(data_), doc("kept"));
   // The system's own words are in the log.
   std::string log = readAll(root_ / "ZARN.log");
-  EXPECT_NE(log.find("save: open " + Utf8(data_) + "." + app_->saveTag + ".tmp: "), std::string::npos) << log;
+  EXPECT_NE(log.find("save: open " + Utf8(data_) + "." + tag + ".tmp: "), std::string::npos) << log;
 }
 
 TEST_F(PersistTest, BackupCopies) {

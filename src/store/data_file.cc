@@ -57,7 +57,7 @@ bool wellFormedStamp(std::string_view s) {
 // shape counts as none, so that it cannot rank above every real one.
 std::optional<KeptVersion> keptVersion(const fs::path& p) {
   std::string path = Utf8(p);
-  auto bytes = platform::ReadFile(path);
+  auto bytes = readDataBytes(path);
   if (!bytes) return std::nullopt;
   auto d = model::Unmarshal(*bytes);
   if (!d) return std::nullopt;
@@ -145,14 +145,16 @@ FileSig sigOf(const std::string& path, std::string_view bytes) {
   return s;
 }
 
+Result<std::string> readDataBytes(const std::string& path) { return platform::ReadFile(path, kMaxDataBytes); }
+
 Result<ReadResult> readDataFile(const std::string& path) {
-  auto bytes = platform::ReadFile(path);
+  auto bytes = readDataBytes(path);
   if (!bytes && bytes.error().Is(ErrorKind::kNotFound) && cloudOnly(path)) {
     auto start = std::chrono::steady_clock::now();
     while (!bytes && bytes.error().Is(ErrorKind::kNotFound) &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(45)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      bytes = platform::ReadFile(path);
+      bytes = readDataBytes(path);
     }
     if (!bytes && bytes.error().Is(ErrorKind::kNotFound))
       return Unexpected(Fail(

@@ -34,6 +34,14 @@ struct ReadResult {
   FileSig sig;
 };
 
+// The largest data file the program reads; its own are well under a
+// megabyte. Anything larger is not a data file of this program.
+inline constexpr std::uint64_t kMaxDataBytes = std::uint64_t{256} << 20;
+
+// The bytes of a data file, or of a version of it kept beside it or as a
+// copy: a regular file of at most kMaxDataBytes (platform::ReadFile).
+[[nodiscard]] Result<std::string> readDataBytes(const std::string& path);
+
 // The signature of the file at path whose content is bytes.
 FileSig sigOf(const std::string& path, std::string_view bytes);
 

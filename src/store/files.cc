@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/path.h"
+#include "base/whole_file.h"
 #include "platform/platform.h"
 #include "store/paths.h"
 
@@ -48,10 +49,14 @@ Result<std::string> moveNew(const std::string& source, const std::string& folder
 }
 
 Result<std::string> writeNew(const std::string& folder, const std::string& name, const std::string& ext,
-                             std::string_view bytes) {
+                             std::string_view bytes, platform::Access access) {
   for (int n = 1; n <= 998; ++n) {
     std::string path = Join(folder, numbered(name, n, ext));
-    Status s = platform::CreateFileExclusive(path, bytes);
+    // A name seen taken is passed over without writing; one taken meanwhile
+    // is refused by the write itself.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(FsPath(path), ec))) continue;
+    Status s = WriteWhole(path, bytes, access, Replace::kNever);
     if (s) return path;
     if (!s.error().Is(ErrorKind::kExists)) return Unexpected(s.error());
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "platform/platform.h"
 
 namespace zarn::store {
 
@@ -17,10 +18,10 @@ std::string numbered(const std::string& name, int n, const std::string& ext);
 [[nodiscard]] Result<std::string> moveNew(const std::string& source, const std::string& folder,
                                           const std::string& name, const std::string& ext);
 
-// Creates folder/name + ext with the bytes, or the first free numbered name
-// ("name (2).ext", ...); never overwrites.
+// Writes folder/name + ext whole with the bytes (WriteWhole), or the first
+// free numbered name ("name (2).ext", ...); never overwrites.
 [[nodiscard]] Result<std::string> writeNew(const std::string& folder, const std::string& name,
-                                           const std::string& ext, std::string_view bytes);
+                                           const std::string& ext, std::string_view bytes, platform::Access access);
 
 // Renames, retried up to 14 times 150 ms apart; a missing source fails at once.
 [[nodiscard]] Status renameRetry(const std::string& from, const std::string& to);

@@ -39,7 +39,7 @@ TEST(Files, NewNamesAreNumberedAndNeverOverwrite) {
   fs::create_directories(dir);
   std::vector<std::string> names;
   for (int i = 0; i < 4; ++i) {
-    auto p = writeNew(Utf8(dir), "ZARN Data", ".zarn", "copy " + std::to_string(i));
+    auto p = writeNew(Utf8(dir), "ZARN Data", ".zarn", "copy " + std::to_string(i), platform::Access::kPrivate);
     ASSERT_TRUE(p.has_value()) << p.error().Text;
     names.push_back(Utf8(fs::path(FsPath(*p)).filename()));
   }
@@ -54,7 +54,7 @@ TEST(Files, NewNamesAreNumberedAndNeverOverwrite) {
   auto gone = moveNew(Utf8(dir / "source"), Utf8(dir), "ZARN Data", ".zarn");
   ASSERT_FALSE(gone.has_value());
   EXPECT_TRUE(gone.error().Is(ErrorKind::kNotFound));
-  EXPECT_FALSE(writeNew(Utf8(root.path / "no such folder"), "x", ".zarn", "x").has_value());
+  EXPECT_FALSE(writeNew(Utf8(root.path / "no such folder"), "x", ".zarn", "x", platform::Access::kPrivate).has_value());
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ Status securePassword(model::Data& d) {
 
 bool adminAccepted(const std::string& settingsFile, std::string_view given) {
   if (given.empty()) return false;
-  auto bytes = platform::ReadFile(settingsFile);
+  auto bytes = platform::ReadFile(settingsFile, platform::kSettingsBytes);
   if (!bytes) return false;
   std::optional<std::string> salt, key;
   try {

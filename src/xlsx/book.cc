@@ -1,8 +1,6 @@
 #include "xlsx/book.h"
 
-#include <filesystem>
-
-#include "base/path.h"
+#include "base/whole_file.h"
 #include "platform/platform.h"
 #include "xlsx/cells.h"
 #include "xlsx/zip.h"
@@ -146,13 +144,7 @@ Result<std::string> BuildBook(const std::vector<BookSheet>& sheets) {
 Status WriteBook(const std::string& path, const std::vector<BookSheet>& sheets) {
   auto bytes = BuildBook(sheets);
   if (!bytes) return Unexpected(bytes.error());
-  Status s = platform::CreateFileExclusive(path, *bytes);
-  if (!s && !s.error().Is(ErrorKind::kExists)) {
-    // The file was made by this call and holds only part of the workbook.
-    std::error_code ec;
-    std::filesystem::remove(FsPath(path), ec);
-  }
-  return s;
+  return WriteWhole(path, *bytes, platform::Access::kShared, Replace::kNever);
 }
 
 }  // namespace zarn::xlsx

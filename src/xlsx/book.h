@@ -30,9 +30,9 @@ struct BookSheet {
 // or column of the format, too many sheets).
 [[nodiscard]] Result<std::string> BuildBook(const std::vector<BookSheet>& sheets);
 
-// Builds the workbook in memory, then creates the file, which must not exist
-// yet (an existing file is left alone and the call fails). A write that fails
-// leaves no file behind.
+// Builds the workbook in memory, then writes it whole to a file that must not
+// exist yet (an existing file is left alone and the call fails with
+// ErrorKind::kExists). A write that fails leaves no file behind.
 [[nodiscard]] Status WriteBook(const std::string& path, const std::vector<BookSheet>& sheets);
 
 }  // namespace zarn::xlsx

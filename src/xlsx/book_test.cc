@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "base/crypto.h"
 #include "platform/platform.h"
+#include "xlsx/reader.h"
 #include "xlsx/zip.h"
 
 namespace zarn::xlsx {
@@ -124,7 +132,25 @@ TEST_F(WriteBookTest, CreatesANewFileOnly) {
   EXPECT_FALSE(WriteBook((dir_ / "folder.xlsx").string(), sheets_).has_value());
   EXPECT_FALSE(WriteBook((dir_ / "missing" / "a.xlsx").string(), sheets_).has_value());
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  // Neither a refusal nor a failure leaves a temporary file behind.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"folder.xlsx", "new.xlsx", "old.xlsx"}));
 }
+
+#ifndef _WIN32
+TEST_F(WriteBookTest, OpenRefusesWhatIsNoFileAtOnce) {
+  // A pipe would hold the reader until someone writes to it; a device never ends.
+  const std::string fifo = (dir_ / "pipe.xlsx").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+    auto wb = Open(path);
+    ASSERT_FALSE(wb.has_value()) << path;
+    EXPECT_NE(wb.error().Text.find("not a regular file"), std::string::npos) << wb.error().Text;
+  }
+}
+#endif
 
 TEST_F(WriteBookTest, AFolderThatRefusesChangesLeavesNoFile) {
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);

@@ -61,7 +61,7 @@ Result<Protection> protection(std::string_view password) {
 }
 
 std::string ProtectionPassword(const std::string& settingsFile) {
-  auto bytes = platform::ReadFile(settingsFile);
+  auto bytes = platform::ReadFile(settingsFile, platform::kSettingsBytes);
   if (!bytes) return std::string(kDefaultProtectionPassword);
   try {
     auto j = nlohmann::json::parse(*bytes);

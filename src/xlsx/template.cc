@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -15,9 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/crypto.h"
-#include "base/log.h"
-#include "base/path.h"
+#include "base/whole_file.h"
 #include "platform/platform.h"
 #include "xlsx/cells.h"
 #include "xlsx/protect.h"
@@ -417,27 +414,7 @@ Result<std::string> buildForm(const Layout& layout, const Sheet& cells, std::str
 }
 
 Status writeFile(const std::string& path, std::string_view bytes) {
-  std::filesystem::path target = FsPath(path);
-  std::filesystem::path folder = target.parent_path();
-  auto unique = RandomHex(8);
-  if (!unique) return Unexpected(unique.error());
-  std::string tmp = Utf8(folder / FsPath(".zarn-ration-" + *unique + ".tmp"));
-  auto removeTmp = [&] {
-    std::error_code ec;
-    std::filesystem::remove(FsPath(tmp), ec);
-  };
-  if (Status s = platform::CreateFileExclusive(tmp, bytes); !s) {
-    if (!s.error().Is(ErrorKind::kExists)) removeTmp();
-    return s;
-  }
-  if (Status s = platform::RenameReplace(tmp, path); !s) {
-    removeTmp();
-    return s;
-  }
-  // The new file is in place; a folder that cannot be flushed is only worth a line in the log.
-  if (Status s = platform::SyncFolder(Utf8(folder.empty() ? std::filesystem::path(".") : folder)); !s)
-    Log("workbook: " + s.error().Text);
-  return {};
+  return WriteWhole(path, bytes, platform::Access::kShared, Replace::kAllow);
 }
 
 }  // namespace zarn::xlsx::form

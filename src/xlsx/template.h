@@ -86,9 +86,8 @@ inline constexpr Layout kAnalysisLayout{"template_an", "Analysis", 13, 41, 9};
 void SetProtectionPassword(std::string password);
 
 // Writes the bytes to path so that a reader, or a power cut, finds either the
-// old file or the new one, whole: a temporary ".zarn-ration-<unique>.tmp" in
-// the same folder, flushed to the disk, renamed over path, then the folder
-// flushed. On failure the temporary file is removed and path is untouched.
+// old file or the new one, whole (WriteWhole, replacing the file, with the
+// user's usual permissions). On failure path is untouched.
 [[nodiscard]] Status writeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace zarn::xlsx::form

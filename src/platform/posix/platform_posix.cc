@@ -199,8 +199,17 @@ Status OpenFolder(const std::string& folder) {
   return {};
 }
 
-std::FILE* OpenAppend(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+namespace {
+
+// The permissions a new file or folder asks for; the umask takes its part
+// from the shared ones.
+mode_t fileMode(Access access) { return access == Access::kPrivate ? 0600 : 0666; }
+mode_t folderMode(Access access) { return access == Access::kPrivate ? 0700 : 0777; }
+
+}  // namespace
+
+std::FILE* OpenAppend(const std::string& path, Access access) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, fileMode(access));
   if (fd < 0) return nullptr;
   std::FILE* f = fdopen(fd, "a");
   if (!f) close(fd);
@@ -253,46 +262,129 @@ Status writeAll(int fd, const std::string& path, std::string_view bytes) {
   return {};
 }
 
-Status writeWith(const std::string& path, std::string_view bytes, int flags) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+Status writeWith(const std::string& path, std::string_view bytes, int flags, Access access) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, fileMode(access));
   if (fd < 0) return Unexpected(fileError("open", path, errno));
   Status s = writeAll(fd, path, bytes);
   if (close(fd) != 0 && s) return Unexpected(fileError("close", path, errno));
   return s;
 }
 
+// "256 MiB" for a whole number of mebibytes, else the bytes.
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+Error tooLarge(const std::string& path, std::uint64_t maxBytes) {
+  return Fail("read " + path + ": the file is too large (more than " + sizeText(maxBytes) + ")");
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() { close(fd); }
+};
+
 }  // namespace
 
-Result<std::string> ReadFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<std::string> ReadFile(const std::string& path, std::uint64_t maxBytes) {
+  // Opening a pipe for reading would wait for a writer, and the caller may
+  // hold the application's lock: the file is opened without waiting and looked
+  // at through its handle before a byte is read.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Unexpected(fileError("open", path, errno));
+  FdCloser closer{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return Unexpected(fileError("read", path, errno));
+  if (!S_ISREG(st.st_mode)) return Unexpected(Fail("read " + path + ": not a regular file"));
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return Unexpected(tooLarge(path, maxBytes));
+  // A regular file reads alike either way; a network file system might
+  // answer EAGAIN all the same.
+  if (int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  // The size is only what the file held a moment ago (and files of the
+  // system give none): the reading itself stops one byte past the bound.
   char buf[65536];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    std::uint64_t room = maxBytes - out.size();
+    std::size_t want = room >= sizeof buf ? sizeof buf : static_cast<std::size_t>(room) + 1;
+    ssize_t n = read(fd, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      return Unexpected(fileError("read", path, err));
+      return Unexpected(fileError("read", path, errno));
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
+    if (out.size() > maxBytes) return Unexpected(tooLarge(path, maxBytes));
   }
-  close(fd);
   return out;
 }
 
-Status WriteFileSync(const std::string& path, std::string_view bytes) {
-  return writeWith(path, bytes, O_TRUNC);
+Status WriteFileSync(const std::string& path, std::string_view bytes, Access access) {
+  return writeWith(path, bytes, O_TRUNC, access);
 }
 
-Status CreateFileExclusive(const std::string& path, std::string_view bytes) {
-  return writeWith(path, bytes, O_EXCL);
+Status CreateFileExclusive(const std::string& path, std::string_view bytes, Access access) {
+  // O_EXCL refuses a link in the file's place as well; O_NOFOLLOW says so twice.
+  Status s = writeWith(path, bytes, O_EXCL | O_NOFOLLOW, access);
+  if (!s && !s.error().Is(ErrorKind::kExists)) unlink(path.c_str());
+  return s;
 }
 
 Status RenameReplace(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) != 0) return Unexpected(fileError("rename", from, errno));
+  return {};
+}
+
+Status RenameNew(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    return Unexpected(fileError("rename " + from + " to", to, errno));
+#endif
+  // A file system without that rename: a second name, which is refused when
+  // taken, then the first name goes.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return {};
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
+    return Unexpected(fileError("rename " + from + " to", to, errno));
+  // Nor links (a FAT or SMB volume): the name is checked, then taken, which
+  // leaves a moment in between.
+  struct stat st {};
+  if (lstat(to.c_str(), &st) == 0) return Unexpected(fileError("rename " + from + " to", to, EEXIST));
+  if (rename(from.c_str(), to.c_str()) != 0) return Unexpected(fileError("rename", from, errno));
+  return {};
+}
+
+Status CreateFolders(const std::string& path, Access access) {
+  std::filesystem::path p = std::filesystem::path(path).lexically_normal();
+  if (!p.has_filename()) p = p.parent_path();
+  std::error_code ec;
+  if (std::filesystem::is_directory(p, ec)) return {};
+  if (p.has_parent_path() && p.parent_path() != p) {
+    std::filesystem::create_directories(p.parent_path(), ec);
+    if (ec) return Unexpected(Fail("mkdir " + p.parent_path().string() + ": " + ec.message()));
+  }
+  if (mkdir(p.c_str(), folderMode(access)) != 0 && errno != EEXIST) return errnoStatus("mkdir " + path);
+  if (!std::filesystem::is_directory(p, ec)) return Unexpected(Fail("mkdir " + path + ": not a folder"));
+  return {};
+}
+
+Status MakePrivate(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ELOOP) return {};
+    return errnoStatus("chmod " + path);
+  }
+  FdCloser closer{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return errnoStatus("chmod " + path);
+  if (st.st_uid != geteuid() || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return {};
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
+  if (fchmod(fd, st.st_mode & S_IRWXU) != 0) return errnoStatus("chmod " + path);
   return {};
 }
 

@@ -204,7 +204,8 @@ Status OpenFolder(const std::string& folder) {
   return {};
 }
 
-std::FILE* OpenAppend(const std::string& path) { return _wfopen(wide(path).c_str(), L"ab"); }
+// A new log takes the permissions of its folder.
+std::FILE* OpenAppend(const std::string& path, Access) { return _wfopen(wide(path).c_str(), L"ab"); }
 
 std::string StackTrace() {
   static std::mutex mu;
@@ -253,30 +254,65 @@ Status WriteAttributes(const std::string& path, std::uint32_t attributes) {
   return {};
 }
 
-Result<std::string> ReadFile(const std::string& path) {
+namespace {
+
+struct HandleCloser {
+  HANDLE h;
+  ~HandleCloser() { CloseHandle(h); }
+};
+
+// "256 MiB" for a whole number of mebibytes, else the bytes.
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+Error tooLarge(const std::string& path, std::uint64_t maxBytes) {
+  return Fail("read " + path + ": the file is too large (more than " + sizeText(maxBytes) + ")");
+}
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& path, std::uint64_t maxBytes) {
   HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Unexpected(fileError("open", path, GetLastError()));
+  HandleCloser closer{h};
+  // A pipe or a device (CON, COM1, ...) is refused before anything is read.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return Unexpected(Fail("read " + path + ": not a regular file"));
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) return Unexpected(fileError("read", path, GetLastError()));
+  if (size.QuadPart < 0 || static_cast<std::uint64_t>(size.QuadPart) > maxBytes)
+    return Unexpected(tooLarge(path, maxBytes));
   std::string out;
+  out.reserve(static_cast<std::size_t>(size.QuadPart));
+  // The size is only what the file held a moment ago: the reading itself
+  // stops one byte past the bound.
   char buf[65536];
   for (;;) {
+    std::uint64_t room = maxBytes - out.size();
+    DWORD want = room >= sizeof buf ? static_cast<DWORD>(sizeof buf) : static_cast<DWORD>(room) + 1;
     DWORD n = 0;
-    if (!::ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-      DWORD code = GetLastError();
-      CloseHandle(h);
-      return Unexpected(fileError("read", path, code));
-    }
+    if (!::ReadFile(h, buf, want, &n, nullptr)) return Unexpected(fileError("read", path, GetLastError()));
     if (n == 0) break;
     out.append(buf, n);
+    if (out.size() > maxBytes) return Unexpected(tooLarge(path, maxBytes));
   }
-  CloseHandle(h);
   return out;
 }
 
-Status WriteFileSync(const std::string& path, std::string_view bytes) { return writeWith(path, bytes, CREATE_ALWAYS); }
+Status WriteFileSync(const std::string& path, std::string_view bytes, Access) {
+  return writeWith(path, bytes, CREATE_ALWAYS);
+}
 
-Status CreateFileExclusive(const std::string& path, std::string_view bytes) {
-  return writeWith(path, bytes, CREATE_NEW);
+Status CreateFileExclusive(const std::string& path, std::string_view bytes, Access) {
+  // CREATE_NEW fails on any name that is taken, a link's included.
+  Status s = writeWith(path, bytes, CREATE_NEW);
+  if (!s && !s.error().Is(ErrorKind::kExists)) DeleteFileW(wide(path).c_str());
+  return s;
 }
 
 Status RenameReplace(const std::string& from, const std::string& to) {
@@ -284,6 +320,25 @@ Status RenameReplace(const std::string& from, const std::string& to) {
     return Unexpected(fileError("rename", from, GetLastError()));
   return {};
 }
+
+Status RenameNew(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING a taken name fails with ERROR_ALREADY_EXISTS.
+  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH))
+    return Unexpected(fileError("rename " + from + " to", to, GetLastError()));
+  return {};
+}
+
+Status CreateFolders(const std::string& path, Access) {
+  std::error_code ec;
+  std::filesystem::path p(wide(path));
+  if (std::filesystem::is_directory(p, ec)) return {};
+  std::filesystem::create_directories(p, ec);
+  if (ec) return Unexpected(Fail("mkdir " + path + ": " + ec.message()));
+  return {};
+}
+
+// Files and folders take the permissions of the user's own folders.
+Status MakePrivate(const std::string&) { return {}; }
 
 Status SyncFile(const std::string& path) {
   HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
