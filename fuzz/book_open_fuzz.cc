@@ -62,7 +62,7 @@ void checkSheet(const Sheet& sh) {
     std::string shown = Text(v);
     if (v.kind == Kind::kNumber) check(Float(v) == v.Num && !shown.empty());
     if (v.kind == Kind::kBool) check(v.Num == 0 || v.Num == 1);
-    if (v.kind == Kind::kText || v.kind == Kind::kError) check(shown == v.Str);
+    if (v.kind == Kind::kText || v.kind == Kind::kError) check(shown == Chars(v));
   }
   check(sh.MaxR == maxR && sh.MaxC == maxC);
   for (std::string_view ref : {"A1", "B2", "$C$3", "XFD1048576", "XFE1", "A0", ""}) (void)Text(At(sh, ref));

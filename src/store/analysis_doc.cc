@@ -137,9 +137,9 @@ form::Value fromXLSX(const xlsx::Value& v) {
     case xlsx::Kind::kBool:
       return num(v.Num);
     case xlsx::Kind::kText:
-      return text(v.Str);
+      return text(xlsx::Chars(v));
     case xlsx::Kind::kError:
-      return form::ErrorCell(v.Str);
+      return form::ErrorCell(std::string(xlsx::Chars(v)));
     case xlsx::Kind::kBlank:
       break;
   }

@@ -91,7 +91,7 @@ std::map<std::int64_t, Column> headerColumns(const xlsx::Sheet& s, std::int64_t 
   for (const auto& [key, v] : rowCells(s, r, c1, c2)) cols[colOf(key)].header = xlsx::Text(v);
   if (r > 1) {
     for (const auto& [key, v] : rowCells(s, r - 1, c1, c2))
-      if (v.kind == xlsx::Kind::kText && v.Str == kAminoMark) cols[colOf(key)].amino = true;
+      if (v.kind == xlsx::Kind::kText && xlsx::Chars(v) == kAminoMark) cols[colOf(key)].amino = true;
   }
   return cols;
 }

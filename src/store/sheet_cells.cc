@@ -22,7 +22,7 @@ model::Number numOf(const xlsx::Value& v) {
     case xlsx::Kind::kNumber:
       return v.Num;
     case xlsx::Kind::kText:
-      return xlsx::ParseNumber(v.Str);
+      return xlsx::ParseNumber(xlsx::Chars(v));
     default:
       return std::nullopt;
   }
@@ -77,9 +77,9 @@ Result<xlsx::Sheet> namedSheet(const std::string& path, std::string_view name) {
     xlsx::Close(*wb);
     return Unexpected(MsgError(std::string(named ? kNotCompatible : kSelectCompatible)));
   }
-  xlsx::Sheet copy = **sheet;
+  xlsx::Sheet out = std::move(wb->sheets.at(std::string(name)));
   xlsx::Close(*wb);
-  return copy;
+  return out;
 }
 
 }  // namespace cells

@@ -87,7 +87,7 @@ std::string fileName(const D& d) {
   return out + ".xlsx";
 }
 
-// A copy of the workbook's sheet of that name; the workbook is closed on
+// The workbook's sheet of that name, taken out of it; the workbook is closed on
 // every way out. A file that is not a workbook, or whose sheet of that name
 // cannot be read, gives the message error kNotCompatible; a workbook without
 // such a sheet gives kSelectCompatible.

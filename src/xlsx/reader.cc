@@ -125,14 +125,14 @@ Status readShared(Workbook& wb) {
       case XmlKind::kEof:
         return {};
       case XmlKind::kStart:
-        if (t.Local == "si") cur.clear();
+        if (t.Local == "si") cur = {};
         if (t.Local == "t") ++inT;
         if (t.Local == "rPh") ++inPhonetic;
         break;
       case XmlKind::kEnd:
         if (t.Local == "t" && inT > 0) --inT;
         if (t.Local == "rPh" && inPhonetic > 0) --inPhonetic;
-        if (t.Local == "si") wb.shared.push_back(cur);
+        if (t.Local == "si") wb.shared.push_back(std::make_shared<const std::string>(std::move(cur)));
         break;
       case XmlKind::kText:
         if (inT > 0 && inPhonetic == 0) cur += t.Text;
@@ -153,7 +153,7 @@ Value valueOf(const Workbook& wb, std::string_view type, bool held, std::string 
     v.Num = b == "1" ? 1 : 0;
   } else if (type == "e") {
     v.kind = Kind::kError;
-    v.Str = std::move(value);
+    v.Own = std::move(value);
   } else if (type == "s") {
     std::string_view i = trim(value);
     std::size_t n = 0;
@@ -161,13 +161,13 @@ Value valueOf(const Workbook& wb, std::string_view type, bool held, std::string 
     for (char c : i) n = n * 10 + static_cast<std::size_t>(c - '0');
     if (n >= wb.shared.size()) return v;
     v.kind = Kind::kText;
-    v.Str = wb.shared[n];
+    v.Shared = wb.shared[n];
   } else if (type == "str") {
     v.kind = Kind::kText;
-    v.Str = std::move(value);
+    v.Own = std::move(value);
   } else if (type == "inlineStr") {
     v.kind = Kind::kText;
-    v.Str = std::move(inlineText);
+    v.Own = std::move(inlineText);
   } else {
     if (value.empty()) return v;
     if (auto d = ParseNumber(value)) {
@@ -176,7 +176,7 @@ Value valueOf(const Workbook& wb, std::string_view type, bool held, std::string 
     } else {
       v.kind = Kind::kText;
     }
-    v.Str = std::move(value);
+    v.Own = std::move(value);
   }
   return v;
 }
@@ -196,6 +196,7 @@ Result<Sheet> readSheet(const Workbook& wb, const std::string& name, const std::
   XmlToken t;
   bool inCell = false, inV = false, inIs = false, inT = false, hasV = false, hasIs = false;
   std::string ref, type, value, inlineText;
+  std::uint64_t text = 0;  // of the cells so far
   for (;;) {
     if (Status s = Next(r, t); !s) return Unexpected(s.error());
     if (t.Kind == XmlKind::kEof) break;
@@ -240,6 +241,10 @@ Result<Sheet> readSheet(const Workbook& wb, const std::string& name, const std::
         value.clear();
         inlineText.clear();
         if (v.kind == Kind::kBlank) continue;
+        text += Chars(v).size();
+        if (text > kMaxSheetText)
+          return Unexpected(Fail("xlsx: sheet \"" + name + "\" holds more than " +
+                                 std::to_string(kMaxSheetText >> 20) + " MiB of text"));
         sh.cells.emplace_back(cellKey(at->row, at->col), std::move(v));
         sh.MaxR = std::max(sh.MaxR, at->row);
         sh.MaxC = std::max(sh.MaxC, at->col);
@@ -277,7 +282,7 @@ Result<Workbook> Open(const std::string& path) {
   auto size = std::filesystem::file_size(FsPath(path), ec);
   if (!ec && size > kMaxFileBytes)
     return Unexpected(Fail("xlsx: " + path + " is too large for a workbook (" + std::to_string(size >> 20) + " MiB)"));
-  auto bytes = platform::ReadFile(path);
+  auto bytes = platform::ReadFile(path, kMaxFileBytes);
   if (!bytes) return Unexpected(bytes.error());
   return OpenBytes(std::move(*bytes));
 }
@@ -319,7 +324,7 @@ std::string Text(const Value& v) {
       return FormatGeneral(v.Num);
     case Kind::kText:
     case Kind::kError:
-      return v.Str;
+      return std::string(Chars(v));
     case Kind::kBool:
       return v.Num != 0 ? "TRUE" : "FALSE";
     default:
@@ -333,12 +338,12 @@ std::optional<double> Float(const Value& v) {
     case Kind::kBool:
       return v.Num;
     case Kind::kText:
-      return ParseNumber(v.Str);
+      return ParseNumber(Chars(v));
     default:
       return std::nullopt;
   }
 }
 
-bool IsBlank(const Value& v) { return v.kind == Kind::kBlank || (v.kind == Kind::kText && v.Str.empty()); }
+bool IsBlank(const Value& v) { return v.kind == Kind::kBlank || (v.kind == Kind::kText && Chars(v).empty()); }
 
 }  // namespace zarn::xlsx

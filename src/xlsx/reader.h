@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,13 @@ enum class Kind : std::uint8_t { kBlank = 0, kNumber = 1, kText = 2, kBool = 3, 
 struct Value {
   Kind kind = Kind::kBlank;
   double Num = 0;   // the number; 1 or 0 for a boolean
-  std::string Str;  // the text, the error text, or a number's digits as stored
+  std::string Own;  // the cell's own text, the error text, or a number's digits as stored
+  // A shared string's text, held once for every cell that uses it.
+  std::shared_ptr<const std::string> Shared;
 };
+
+// The text a value holds: a shared string's or its own.
+inline std::string_view Chars(const Value& v) { return v.Shared ? std::string_view(*v.Shared) : std::string_view(v.Own); }
 
 // A sheet as read: its non-blank cells in row-then-column order.
 struct Sheet {
@@ -41,7 +47,7 @@ struct Workbook {
   ZipReader zip;
   std::vector<std::string> SheetNames;           // in workbook order
   std::map<std::string, std::string> sheetPath;  // sheet name → worksheet part
-  std::vector<std::string> shared;               // shared strings by index
+  std::vector<std::shared_ptr<const std::string>> shared;  // shared strings by index
   std::map<std::string, Sheet> sheets;           // the sheets read so far
   std::map<std::string, std::string> DefinedNames;  // global names → formula text
   std::map<std::string, bool> HiddenNames;
@@ -60,8 +66,15 @@ void Close(Workbook& wb);
 [[nodiscard]] Result<std::string> ReadFile(const Workbook& wb, std::string_view name);
 bool HasFile(const Workbook& wb, std::string_view name);
 
+// The most text the cells of one sheet may hold together, a shared string
+// counted once for every cell that uses it: a quarter of what one part may
+// unpack to, so that a small package cannot make its reader spell out
+// gigabytes.
+inline constexpr std::uint64_t kMaxSheetText = ZipLimits{}.EntryBytes / 4;
+
 // The sheet of that name, read at its first use: "xlsx: sheet "<name>" not
-// found" when the workbook has none (or knows no part for it).
+// found" when the workbook has none (or knows no part for it); a sheet whose
+// cells hold more than kMaxSheetText of text is refused.
 [[nodiscard]] Result<const Sheet*> SheetNamed(Workbook& wb, const std::string& name);
 
 // The value at an A1 reference; blank for an invalid reference or an empty cell.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "xlsx/book.h"
+#include "xlsx/cells.h"
 #include "xlsx/zip.h"
 
 namespace zarn::xlsx {
@@ -67,7 +68,9 @@ TEST(Reader, WorkbookSheetsAndNames) {
   EXPECT_EQ(wb.DefinedNames, (std::map<std::string, std::string>{{"Rate", "Formula!$H$8"},
                                                                  {"_xlnm._FilterDatabase", "Other!$A$1"}}));
   EXPECT_EQ(wb.HiddenNames, (std::map<std::string, bool>{{"_xlnm._FilterDatabase", true}}));
-  EXPECT_EQ(wb.shared, (std::vector<std::string>{"Maize", "Soy meal"}));
+  std::vector<std::string> shared;
+  for (const auto& t : wb.shared) shared.push_back(*t);
+  EXPECT_EQ(shared, (std::vector<std::string>{"Maize", "Soy meal"}));
 
   auto other = SheetNamed(wb, "Other");
   ASSERT_TRUE(other.has_value()) << other.error().Text;
@@ -119,7 +122,7 @@ TEST(Reader, CellValues) {
     EXPECT_EQ(v.kind, c.kind) << c.ref;
     EXPECT_EQ(Text(v), c.text) << c.ref;
   }
-  EXPECT_EQ(At(sh, "A2").Str, "00123");
+  EXPECT_EQ(Chars(At(sh, "A2")), "00123");
   EXPECT_EQ(Float(At(sh, "C3")), 2.5);
   EXPECT_EQ(Float(At(sh, "B2")), 1.0);
   EXPECT_EQ(Float(At(sh, "D2")), std::nullopt);
@@ -192,6 +195,36 @@ TEST(Reader, BrokenWorkbooks) {
   auto s = SheetNamed(d, "Formula");
   ASSERT_FALSE(s.has_value());
   EXPECT_TRUE(s.error().Text.starts_with("xml: ")) << s.error().Text;
+}
+
+// A package of a few kilobytes whose one shared string is used by many cells.
+Parts sharedBomb(std::size_t stringBytes, int cells) {
+  Parts p = standard();
+  p[2].second = "<sst><si><t>" + std::string(stringBytes, 'a') + "</t></si></sst>";
+  std::string sheet = "<worksheet><sheetData><row r=\"1\">";
+  for (int c = 1; c <= cells; ++c) sheet += "<c r=\"" + ColLetters(c) + "1\" t=\"s\"><v>0</v></c>";
+  p[3].second = sheet + "</row></sheetData></worksheet>";
+  return p;
+}
+
+TEST(Reader, SharedStringsAreHeldOnceAndBounded) {
+  // Cells share their string's one copy, so taking the sheet out copies none.
+  Workbook wb = open(sharedBomb(1000, 50));
+  auto s = SheetNamed(wb, "Formula");
+  ASSERT_TRUE(s.has_value()) << s.error().Text;
+  Sheet taken = std::move(wb.sheets.at("Formula"));
+  Close(wb);
+  EXPECT_EQ(Chars(At(taken, 1, 1)).size(), 1000u);
+  EXPECT_EQ(Chars(At(taken, 1, 1)).data(), Chars(At(taken, 1, 50)).data());
+
+  // Ten megabytes used by 150 cells would spell out 1.5 GB: refused.
+  const std::string bytes = package(sharedBomb(10u << 20, 150));
+  EXPECT_LT(bytes.size(), 100u << 10);
+  auto bomb = OpenBytes(bytes);
+  ASSERT_TRUE(bomb.has_value()) << bomb.error().Text;
+  auto refused = SheetNamed(*bomb, "Formula");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().Text, "xlsx: sheet \"Formula\" holds more than 64 MiB of text");
 }
 
 TEST(Reader, ReadsWhatThePlainWriterWrites) {
