@@ -17,6 +17,7 @@
 #include "server/device_plant.h"
 #include "store/password.h"
 #include "server/persist.h"
+#include "store/data_file.h"
 #include "store/files.h"
 #include "store/paths.h"
 
@@ -30,162 +31,6 @@ namespace fs = std::filesystem;
 using store::today;
 
 namespace {
-
-const model::Currency kCurrencies[] = {
-    {"AFN", "Afghan Afghani", "Af"},
-    {"ALL", "Albanian Lek", "L"},
-    {"DZD", "Algerian Dinar", "DA"},
-    {"AOA", "Angolan Kwanza", "Kz"},
-    {"ARS", "Argentine Peso", "$"},
-    {"AMD", "Armenian Dram", "AMD"},
-    {"AWG", "Aruban Florin", "Afl."},
-    {"AUD", "Australian Dollar", "A$"},
-    {"AZN", "Azerbaijani Manat", "₼"},
-    {"BSD", "Bahamian Dollar", "B$"},
-    {"BHD", "Bahraini Dinar", "BD"},
-    {"BDT", "Bangladeshi Taka", "৳"},
-    {"BBD", "Barbadian Dollar", "Bds$"},
-    {"BYN", "Belarusian Ruble", "Br"},
-    {"BZD", "Belize Dollar", "BZ$"},
-    {"BMD", "Bermudan Dollar", "BD$"},
-    {"BTN", "Bhutanese Ngultrum", "Nu."},
-    {"BOB", "Bolivian Boliviano", "Bs."},
-    {"BAM", "Bosnia-Herzegovina Convertible Mark", "KM"},
-    {"BWP", "Botswanan Pula", "P"},
-    {"BRL", "Brazilian Real", "R$"},
-    {"GBP", "British Pound", "£"},
-    {"BND", "Brunei Dollar", "B$"},
-    {"BIF", "Burundian Franc", "FBu"},
-    {"KHR", "Cambodian Riel", "KHR"},
-    {"CAD", "Canadian Dollar", "CA$"},
-    {"CVE", "Cape Verdean Escudo", "Esc"},
-    {"XCG", "Caribbean Guilder", "Cg"},
-    {"KYD", "Cayman Islands Dollar", "CI$"},
-    {"XAF", "Central African CFA Franc", "FCFA"},
-    {"XPF", "CFP Franc", "CFPF"},
-    {"CLP", "Chilean Peso", "CLP$"},
-    {"CNY", "Chinese Yuan", "¥"},
-    {"COP", "Colombian Peso", "COL$"},
-    {"KMF", "Comorian Franc", "CF"},
-    {"CDF", "Congolese Franc", "FC"},
-    {"CRC", "Costa Rican Colón", "₡"},
-    {"CUP", "Cuban Peso", "$MN"},
-    {"CZK", "Czech Koruna", "Kč"},
-    {"DKK", "Danish Krone", "kr"},
-    {"DJF", "Djiboutian Franc", "Fdj"},
-    {"DOP", "Dominican Peso", "RD$"},
-    {"XCD", "East Caribbean Dollar", "EC$"},
-    {"EGP", "Egyptian Pound", "E£"},
-    {"ERN", "Eritrean Nakfa", "Nfk"},
-    {"SZL", "Eswatini Lilangeni", "E"},
-    {"ETB", "Ethiopian Birr", "Br"},
-    {"EUR", "Euro", "€"},
-    {"FKP", "Falkland Islands Pound", "FK£"},
-    {"FJD", "Fijian Dollar", "FJ$"},
-    {"GMD", "Gambian Dalasi", "D"},
-    {"GEL", "Georgian Lari", "₾"},
-    {"GHS", "Ghanaian Cedi", "GH₵"},
-    {"GIP", "Gibraltar Pound", "£"},
-    {"GTQ", "Guatemalan Quetzal", "Q"},
-    {"GNF", "Guinean Franc", "FG"},
-    {"GYD", "Guyanaese Dollar", "G$"},
-    {"HTG", "Haitian Gourde", "G"},
-    {"HNL", "Honduran Lempira", "L"},
-    {"HKD", "Hong Kong Dollar", "HK$"},
-    {"HUF", "Hungarian Forint", "Ft"},
-    {"ISK", "Icelandic Króna", "kr"},
-    {"INR", "Indian Rupee", "₹"},
-    {"IDR", "Indonesian Rupiah", "Rp"},
-    {"IRR", "Iranian Rial", "IRR"},
-    {"IQD", "Iraqi Dinar", "IQD"},
-    {"ILS", "Israeli New Shekel", "₪"},
-    {"JMD", "Jamaican Dollar", "J$"},
-    {"JPY", "Japanese Yen", "¥"},
-    {"JOD", "Jordanian Dinar", "JD"},
-    {"KZT", "Kazakhstani Tenge", "₸"},
-    {"KES", "Kenyan Shilling", "KSh"},
-    {"KWD", "Kuwaiti Dinar", "KD"},
-    {"KGS", "Kyrgystani Som", "som"},
-    {"LAK", "Laotian Kip", "₭"},
-    {"LBP", "Lebanese Pound", "LBP"},
-    {"LSL", "Lesotho Loti", "L"},
-    {"LRD", "Liberian Dollar", "L$"},
-    {"LYD", "Libyan Dinar", "LD"},
-    {"MOP", "Macanese Pataca", "MOP$"},
-    {"MKD", "Macedonian Denar", "den"},
-    {"MGA", "Malagasy Ariary", "Ar"},
-    {"MWK", "Malawian Kwacha", "MK"},
-    {"MYR", "Malaysian Ringgit", "RM"},
-    {"MVR", "Maldivian Rufiyaa", "Rf"},
-    {"MRU", "Mauritanian Ouguiya", "UM"},
-    {"MUR", "Mauritian Rupee", "Rs"},
-    {"MXN", "Mexican Peso", "MX$"},
-    {"MDL", "Moldovan Leu", "L"},
-    {"MNT", "Mongolian Tugrik", "₮"},
-    {"MAD", "Moroccan Dirham", "DH"},
-    {"MZN", "Mozambican Metical", "MT"},
-    {"MMK", "Myanmar Kyat", "K"},
-    {"NAD", "Namibian Dollar", "N$"},
-    {"NPR", "Nepalese Rupee", "Rs"},
-    {"TWD", "New Taiwan Dollar", "NT$"},
-    {"NZD", "New Zealand Dollar", "NZ$"},
-    {"NIO", "Nicaraguan Córdoba", "C$"},
-    {"NGN", "Nigerian Naira", "₦"},
-    {"KPW", "North Korean Won", "₩"},
-    {"NOK", "Norwegian Krone", "kr"},
-    {"OMR", "Omani Rial", "OMR"},
-    {"PKR", "Pakistani Rupee", "Rs"},
-    {"PAB", "Panamanian Balboa", "B/."},
-    {"PGK", "Papua New Guinean Kina", "K"},
-    {"PYG", "Paraguayan Guarani", "₲"},
-    {"PEN", "Peruvian Sol", "S/"},
-    {"PHP", "Philippine Peso", "₱"},
-    {"PLN", "Polish Zloty", "zł"},
-    {"QAR", "Qatari Riyal", "QAR"},
-    {"RON", "Romanian Leu", "lei"},
-    {"RUB", "Russian Ruble", "₽"},
-    {"RWF", "Rwandan Franc", "RF"},
-    {"SHP", "St. Helena Pound", "£"},
-    {"WST", "Samoan Tala", "WS$"},
-    {"STN", "São Tomé & Príncipe Dobra", "Db"},
-    {"SAR", "Saudi Riyal", "SAR"},
-    {"RSD", "Serbian Dinar", "din."},
-    {"SCR", "Seychellois Rupee", "SR"},
-    {"SLE", "Sierra Leonean Leone", "Le"},
-    {"SGD", "Singapore Dollar", "S$"},
-    {"SBD", "Solomon Islands Dollar", "SI$"},
-    {"SOS", "Somali Shilling", "Sh.So."},
-    {"ZAR", "South African Rand", "R"},
-    {"KRW", "South Korean Won", "₩"},
-    {"SSP", "South Sudanese Pound", "SSP"},
-    {"LKR", "Sri Lankan Rupee", "Rs"},
-    {"SDG", "Sudanese Pound", "SDG"},
-    {"SRD", "Surinamese Dollar", "Sr$"},
-    {"SEK", "Swedish Krona", "kr"},
-    {"CHF", "Swiss Franc", "CHF"},
-    {"SYP", "Syrian Pound", "SYP"},
-    {"TJS", "Tajikistani Somoni", "SM"},
-    {"TZS", "Tanzanian Shilling", "TSh"},
-    {"THB", "Thai Baht", "฿"},
-    {"TOP", "Tongan Paʻanga", "T$"},
-    {"TTD", "Trinidad & Tobago Dollar", "TT$"},
-    {"TND", "Tunisian Dinar", "DT"},
-    {"TRY", "Turkish Lira", "₺"},
-    {"TMT", "Turkmenistani Manat", "TMT"},
-    {"AED", "UAE Dirham", "AED"},
-    {"UGX", "Ugandan Shilling", "USh"},
-    {"UAH", "Ukrainian Hryvnia", "₴"},
-    {"UYU", "Uruguayan Peso", "$U"},
-    {"USD", "US Dollar", "$"},
-    {"UZS", "Uzbekistani Som", "UZS"},
-    {"VUV", "Vanuatu Vatu", "VT"},
-    {"VES", "Venezuelan Bolívar", "Bs.S"},
-    {"VND", "Vietnamese Dong", "₫"},
-    {"XOF", "West African CFA Franc", "F CFA"},
-    {"YER", "Yemeni Rial", "YER"},
-    {"ZMW", "Zambian Kwacha", "ZK"},
-    {"ZWG", "Zimbabwe Gold", "ZiG"},
-};
 
 // The welcome name: the registered name, trimmed, in upper case.
 std::string welcomeName(const App& app) {
@@ -206,12 +51,8 @@ std::string activeProfileName(const model::Data& d) {
 
 model::Currency currencyOf(const model::Data& d) {
   const model::PlantSettings& own = model::Own(d);
-  const model::Currency* found = nullptr;
-  for (const auto& c : kCurrencies)
-    if (c.Code == own.CurrencyCode) found = &c;
-  if (!found)
-    for (const auto& c : kCurrencies)
-      if (c.Code == "PKR") found = &c;
+  const model::Currency* found = model::FindCurrency(own.CurrencyCode);
+  if (!found) found = model::FindCurrency("PKR");
   model::Currency out = *found;
   if (!own.CurrencySymbol.empty()) out.Symbol = own.CurrencySymbol;
   return out;
@@ -449,13 +290,11 @@ Result<HomeView> home(App& app) {
 }
 
 Result<std::vector<model::Currency>> currencies(App&) {
-  return std::vector<model::Currency>(std::begin(kCurrencies), std::end(kCurrencies));
+  return std::vector<model::Currency>(model::Currencies().begin(), model::Currencies().end());
 }
 
 Result<model::Currency> currency(App& app, const CodeRequest& r) {
-  const model::Currency* found = nullptr;
-  for (const auto& c : kCurrencies)
-    if (c.Code == r.Code) found = &c;
+  const model::Currency* found = model::FindCurrency(r.Code);
   if (!found) return Unexpected(MsgError("Please select a currency in the list first."));
   model::PlantSettings& own = model::Own(*app.d);
   own.CurrencyCode = found->Code;
@@ -526,12 +365,14 @@ Result<Json> logout(App& app, const LogoutRequest& r) {
   if (auto s = save(app); !s) return Unexpected(s.error());
   std::string copy;
   if (!r.SkipBackup && !folder.empty()) {
-    auto bytes = platform::ReadFile(app.DataPath);
+    auto bytes = store::readDataBytes(app.DataPath);
     if (!bytes) bytes = model::Encode(*app.d);
-    std::string path = store::Join(folder, store::fileStamp() + ".zarn");
-    if (!bytes || !platform::WriteFileSync(path, *bytes))
-      return Unexpected(MsgError("Backup Folder is Moved or Deleted, Please Select Another Folder"));
-    copy = path;
+    // The copy holds the password's digest: the owner's alone, written whole
+    // under a name of its own.
+    auto path = bytes ? store::writeNew(folder, store::fileStamp(), ".zarn", *bytes, platform::Access::kPrivate)
+                      : Result<std::string>(Unexpected(bytes.error()));
+    if (!path) return Unexpected(MsgError("Backup Folder is Moved or Deleted, Please Select Another Folder"));
+    copy = *path;
   }
   if (app.OnQuit) {
     // Logout ends the program once this answer is on its way.
