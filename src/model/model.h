@@ -7,6 +7,7 @@
 #define ZARN_MODEL_MODEL_H_
 
 #include "model/categories.h"   // IWYU pragma: export
+#include "model/currencies.h"  // IWYU pragma: export
 #include "model/data.h"    // IWYU pragma: export
 #include "model/format.h"  // IWYU pragma: export
 #include "model/gst.h"     // IWYU pragma: export
