@@ -15,9 +15,6 @@ namespace {
 
 constexpr std::size_t kMinSlots = 5;
 
-constexpr std::string_view kWaitingNote =
-    "This ZARN file is waiting for IMPORT DATA: it does not hold the data of the previous ZARN "
-    "file yet.";
 
 // The number after n, staying at the largest value instead of overflowing.
 std::int64_t After(std::int64_t n) { return n == std::numeric_limits<std::int64_t>::max() ? n : n + 1; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/data.h"
 
@@ -16,6 +17,12 @@ namespace zarn::model {
 // "ZARN Profile"), 5 plants (the first named "ZARN Plant") with 5 price lists
 // each and their own settings in currency PKR / Rs.
 Data New();
+
+// The import note of a workbook that does not hold its data yet; the repair
+// keeps such a data file waiting for the import.
+inline constexpr std::string_view kWaitingNote =
+    "This ZARN file is waiting for IMPORT DATA: it does not hold the data of the previous ZARN "
+    "file yet.";
 
 // The repair: restores the codes, keys and slot counts, the three fixed
 // nutrients, the categories named by nutrients, existing dictionaries and

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "base/crypto.h"
@@ -168,6 +170,43 @@ TEST_F(SessionTest, CurrencyAndFolders) {
         << path;
   }
   EXPECT_EQ(app_->d->Settings.FeedStore, "/feed store");
+}
+
+TEST_F(SessionTest, ImportOfThePreviousEditionsWorkbook) {
+  const std::filesystem::path books = std::filesystem::path(ZARN_SOURCE_DIR) / "src/store/testdata/previous";
+  start();
+  EXPECT_EQ(call("/api/import", {{"path", "  "}})["message"], "Please Select ZARN File First");
+  EXPECT_EQ(call("/api/import", {{"path", (books / "not_zarn.xlsx").string()}})["message"],
+            "this file is not a ZARN file");
+  EXPECT_EQ(app_->d, nullptr);
+
+  json first = call("/api/import", {{"path", (books / "full.xlsm").string()}});
+  ASSERT_EQ(first["ok"], true) << first;
+  EXPECT_EQ(first["data"]["backup"], "") << "there was no data to keep";
+  EXPECT_EQ(first["data"]["notes"].size(), 1u);
+  ASSERT_NE(app_->d, nullptr);
+  EXPECT_FALSE(app_->loggedIn);
+  EXPECT_NE(app_->d->Plants[0].ID, "plant1");
+  // The workbook's plain password is a digest in memory and on disk.
+  EXPECT_NE(app_->d->Settings.Password, "mill pass");
+  std::ifstream in(app_->DataPath, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("Quote A"), std::string::npos);
+  EXPECT_EQ(bytes.find("mill pass"), std::string::npos);
+  EXPECT_EQ(read("/api/home")["message"], "Please Login First");
+  EXPECT_EQ(call("/api/import", {{"path", (books / "minimal.xlsm").string()}})["message"], "Please Login First");
+  ASSERT_EQ(call("/api/login", {{"user", "anyone"}, {"password", "mill pass"}})["ok"], true);
+
+  // Over data: a copy of it first, whose path the answer gives.
+  json second = call("/api/import", {{"path", (books / "minimal.xlsm").string()}});
+  ASSERT_EQ(second["ok"], true) << second;
+  const std::string backup = second["data"]["backup"];
+  EXPECT_NE(backup.find("ZARN Data before import"), std::string::npos) << backup;
+  std::ifstream kept(backup, std::ios::binary);
+  const std::string keptBytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_NE(keptBytes.find("Quote A"), std::string::npos);
+  EXPECT_EQ(second["data"]["notes"].size(), 2u);
+  EXPECT_EQ(app_->d->Import->File, "minimal.xlsm");
 }
 
 TEST_F(SessionTest, HomeButtonsAndTheDatabaseLock) {

@@ -56,7 +56,7 @@ async function render(el, params) {
       done();
       if (r) await afterData();
     } else if (act === 'choose') {
-      const p = await pickPath('IMPORT DATA', 'Choose the workbook of the previous edition of ZARN', '', '.xlsm', 'files');
+      const p = await pickPath('IMPORT DATA', 'Choose the workbook of the previous edition of ZARN', '', '.xlsm,.xlsx', 'files');
       if (p) {
         path = p;
         /** @type {HTMLElement} */ ($('[data-role="path"]', el)).textContent = p;
