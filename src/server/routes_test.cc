@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 // Endpoints the page already calls (it says "not part of this version yet"
 // when they answer 404) that no route serves yet. This list only shrinks.
 const std::set<std::string> kNotBuiltYet = {
-    "/api/import",    // importing a workbook of the previous edition
     "/api/shortcut",  // the desktop shortcut
 };
 
