@@ -38,6 +38,26 @@ def not_zarn():
     wb.close()
 
 
+def damaged_macro():
+    """A macro project that is no compound file, and cells of every wrong kind."""
+    junk = os.path.join(OUT, "junk.bin")
+    with open(junk, "wb") as f:
+        f.write(b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\x00" * 200)
+    wb, s = book("damaged_macro.xlsm", ["Main", "Codes", "FM"])
+    wb.add_vba_project(junk)
+    s["Main"].write_formula("AF40", "=1/0", None, "#DIV/0!")
+    s["Main"].write_boolean("B30", True)
+    s["Codes"].write_boolean("B7", False)
+    fm = s["FM"]
+    fm.write("C4", "Starter")
+    fm.write_formula("C3", "=1/0", None, "#DIV/0!")  # a rate that is an error
+    fm.write_boolean("C7", True)                      # a limit that is a boolean
+    fm.write("D7", "40 kg")                           # and one that is other text
+    fm.write("C8", " 12.5 ")                          # a number as text
+    wb.close()
+    os.remove(junk)
+
+
 def full():
     names = ["Main", "Codes", "FM", "IDB", "PC", "SSR", "Formula", "Print", "PrintAnal", "FI", "Comparison",
              "SM", "IC", "Sheet", "F", "CP1", "CP3", "FM3", "F3", "FI3", "SM3"]
@@ -193,6 +213,7 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     minimal()
     not_zarn()
+    damaged_macro()
     full()
 
 

@@ -66,6 +66,25 @@ TEST(PreviousEdition, Refusals) {
   EXPECT_TRUE(missing.error().Text.starts_with("the file could not be opened: ")) << missing.error().Text;
 }
 
+TEST(PreviousEdition, CellsOfTheWrongKindAndADamagedMacroProjectGiveEmptyValues) {
+  model::Data d = imported("damaged_macro.xlsm");
+  EXPECT_EQ(d.Settings.RegisteredName, "");
+  EXPECT_EQ(d.Settings.LoginUser, "");
+  EXPECT_EQ(d.Plants[0].Name, "TRUE");  // a boolean reads as its text
+  EXPECT_EQ(d.Ingredients[0].Name, "FALSE");
+  const model::Model* m = modelOf(d.Plants[0], 1);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->Name, "Starter");
+  EXPECT_FALSE(m->Rate.has_value()) << "an error cell is no number";
+  // A boolean or other text is no limit; a number written as text is one.
+  EXPECT_EQ(m->IngLimits, (model::Dict<model::Limit>{{2, {12.5, std::nullopt}}}));
+
+  // A folder where the workbook should be.
+  auto folder = Import(kData.string());
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_TRUE(folder.error().Text.starts_with("the file could not be opened: ")) << folder.error().Text;
+}
+
 TEST(PreviousEdition, SettingsNamesAndProfiles) {
   model::Data d = imported("full.xlsm");
   const model::Settings& s = d.Settings;
