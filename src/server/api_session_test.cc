@@ -197,6 +197,15 @@ TEST_F(SessionTest, ImportOfThePreviousEditionsWorkbook) {
   EXPECT_EQ(call("/api/import", {{"path", (books / "minimal.xlsm").string()}})["message"], "Please Login First");
   ASSERT_EQ(call("/api/login", {{"user", "anyone"}, {"password", "mill pass"}})["ok"], true);
 
+  // A save that fails after the copy leaves the data as it was: a folder
+  // takes the name of the next save's temporary file.
+  const std::filesystem::path blocker = app_->DataPath + "." + app_->saveTag + ".tmp";
+  std::filesystem::create_directories(blocker / "blocker");
+  EXPECT_NE(call("/api/import", {{"path", (books / "minimal.xlsm").string()}})["ok"], true);
+  EXPECT_EQ(app_->d->Import->File, "full.xlsm");
+  EXPECT_TRUE(app_->loggedIn);
+  std::filesystem::remove_all(blocker);
+
   // Over data: a copy of it first, whose path the answer gives.
   json second = call("/api/import", {{"path", (books / "minimal.xlsm").string()}});
   ASSERT_EQ(second["ok"], true) << second;
