@@ -15,15 +15,18 @@ import xlsxwriter
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "src", "store", "testdata", "previous")
 VBA = os.path.join(ROOT, "src", "xlsx", "testdata", "vba", "xlsxwriter.bin")
+# A macro project with the login form and module, as our test writer makes it
+# (cfb-samples; olefile reads it, see src/xlsx/CMakeLists.txt).
+LOGIN_VBA = os.path.join(ROOT, "fuzz", "corpus", "cfb", "login_v3.bin")
 
 
-def book(name, sheets, vba=False):
+def book(name, sheets, vba=None):
     wb = xlsxwriter.Workbook(os.path.join(OUT, name))
     # Fixed document times keep the files the same from one run to the next.
     wb.set_properties({"created": __import__("datetime").datetime(2024, 3, 5)})
     out = {s: wb.add_worksheet(s) for s in sheets}
     if vba:
-        wb.add_vba_project(VBA)
+        wb.add_vba_project(vba)
     return wb, out
 
 
@@ -35,6 +38,12 @@ def minimal():
 def not_zarn():
     wb, s = book("not_zarn.xlsx", ["Main", "Codes"])
     s["Main"].write("A1", "no FM sheet")
+    wb.close()
+
+
+def login():
+    """The login form names the registered mill and the login module its user."""
+    wb, _ = book("login.xlsm", ["Main", "Codes", "FM"], vba=LOGIN_VBA)
     wb.close()
 
 
@@ -61,7 +70,7 @@ def damaged_macro():
 def full():
     names = ["Main", "Codes", "FM", "IDB", "PC", "SSR", "Formula", "Print", "PrintAnal", "FI", "Comparison",
              "SM", "IC", "Sheet", "F", "CP1", "CP3", "FM3", "F3", "FI3", "SM3"]
-    wb, s = book("full.xlsm", names, vba=True)
+    wb, s = book("full.xlsm", names, vba=VBA)
     wb.define_name("ZARNCurrency", '="eur|\u20ac"')
     m = s["Main"]
     m.write("AF40", "  C:\\Mill\\Store ")
@@ -214,6 +223,7 @@ def main():
     minimal()
     not_zarn()
     damaged_macro()
+    login()
     full()
 
 

@@ -66,6 +66,12 @@ TEST(PreviousEdition, Refusals) {
   EXPECT_TRUE(missing.error().Text.starts_with("the file could not be opened: ")) << missing.error().Text;
 }
 
+TEST(PreviousEdition, TheMacroProjectNamesTheMillAndItsLoginUser) {
+  model::Data d = imported("login.xlsm");
+  EXPECT_EQ(d.Settings.RegisteredName, "Green Valley Feeds");
+  EXPECT_EQ(d.Settings.LoginUser, "mill");
+}
+
 TEST(PreviousEdition, CellsOfTheWrongKindAndADamagedMacroProjectGiveEmptyValues) {
   model::Data d = imported("damaged_macro.xlsm");
   EXPECT_EQ(d.Settings.RegisteredName, "");
