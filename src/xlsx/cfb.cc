@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "xlsx/le.h"
 
 namespace zarn::xlsx {
 namespace {
@@ -36,17 +37,9 @@ enum Owner : std::uint32_t {
   kFirstStream
 };
 
-std::uint16_t get16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-std::uint32_t get32(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(get16(b, at)) | static_cast<std::uint32_t>(get16(b, at + 2)) << 16;
-}
-
-std::uint64_t get64(std::string_view b, std::size_t at) {
-  return static_cast<std::uint64_t>(get32(b, at)) | static_cast<std::uint64_t>(get32(b, at + 4)) << 32;
-}
+using le::get16;
+using le::get32;
+using le::get64;
 
 Error fail(std::string text) { return Fail("cfb: " + std::move(text)); }
 

@@ -6,17 +6,13 @@
 
 #include "base/utf8.h"
 #include "xlsx/cfb.h"
+#include "xlsx/le.h"
 
 namespace zarn::xlsx::vba {
 namespace {
 
-std::uint16_t get16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-std::uint32_t get32(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(get16(b, at)) | static_cast<std::uint32_t>(get16(b, at + 2)) << 16;
-}
+using le::get16;
+using le::get32;
 
 // Windows-1252 from 0x80 to 0x9F; the unassigned bytes stand for themselves.
 constexpr char16_t kHigh[32] = {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "xlsx/le.h"
+
 namespace zarn::xlsx {
 namespace {
 
@@ -26,24 +28,10 @@ constexpr std::uint16_t kVersion = 20;  // 2.0: Deflate
 // is a lie, and refusing it early keeps allocations near the input's size.
 constexpr std::uint64_t kMaxRatio = 1032;
 
-std::uint16_t get16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-std::uint32_t get32(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(get16(b, at)) | static_cast<std::uint32_t>(get16(b, at + 2)) << 16;
-}
-
-void put16(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xff));
-  out.push_back(static_cast<char>((v >> 8) & 0xff));
-}
-
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xffff);
-  put16(out, v >> 16);
-}
+using le::get16;
+using le::get32;
+using le::put16;
+using le::put32;
 
 Error fail(std::string text) { return Fail("zip: " + std::move(text)); }
 
