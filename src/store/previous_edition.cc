@@ -12,7 +12,7 @@
 
 #include "base/path.h"
 #include "model/model.h"
-#include "platform/platform.h"
+#include "store/files.h"
 #include "store/ration_names.h"
 #include "store/sheet_cells.h"
 #include "xlsx/cells.h"
@@ -32,11 +32,7 @@ constexpr int kSlots = 5;
 constexpr int kModelSlots = 30;
 
 // Column numbers of the letters, A = 1.
-constexpr std::int64_t col(std::string_view letters) {
-  std::int64_t n = 0;
-  for (char c : letters) n = n * 26 + (c - 'A' + 1);
-  return n;
-}
+std::int64_t col(std::string_view letters) { return xlsx::ColNumber(letters); }
 
 // One sheet of the workbook, or none.
 using SheetP = const xlsx::Sheet*;
@@ -531,13 +527,6 @@ void plants(Book& b, Data& d, model::List<std::string>& notes) {
   }
 }
 
-std::string nowText() {
-  platform::LocalTime t = platform::Now();
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", t.Day, t.Month, t.Year, t.Hour, t.Minute, t.Second);
-  return buf;
-}
-
 }  // namespace
 
 namespace previous {
@@ -576,7 +565,7 @@ Result<Data> Import(xlsx::Workbook& wb, std::string_view file) {
   model::SpreadSettings(d, true);
   plants(b, d, notes);
 
-  d.Import = model::ImportInfo{.File = std::string(file), .When = nowText(), .Notes = notes, .Waiting = waiting};
+  d.Import = model::ImportInfo{.File = std::string(file), .When = localStamp(':'), .Notes = notes, .Waiting = waiting};
   model::Ensure(d);
   model::MoveGSTToLists(d);
   for (std::size_t i = 0; i < d.Plants.size(); ++i) d.Plants[i].ID = "plant" + std::to_string(i + 1);
