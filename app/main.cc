@@ -1,5 +1,6 @@
 // The desktop program's entry: command line, data path, log, single instance,
-// the server, and then serving until the program is asked to stop.
+// the server, and then the window, or in serve mode serving until the program
+// is asked to stop.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "app/window.h"
 #include "base/embedded.h"
 #include "base/log.h"
 #include "base/path.h"
@@ -81,13 +83,18 @@ int run(const std::vector<std::string>& args) {
   server::App& a = **app;
   if (flags.autologin) server::AutoLogin(a);
 
-  // The window arrives later; until then both modes serve in the
-  // foreground, the window mode on any free loopback port.
+  // Serve mode prints the address with the token for a developer's browser;
+  // the window gets an address with a one-time start code instead, so that
+  // the token never stands on a command line that others can read.
   auto address = server::Start(a, flags.serve);
   if (!address) fatal(address.error().Text);
-  std::cout << *address << std::endl;
-  a.OnQuit = [] { platform::Interrupt(); };
-  platform::WaitForInterrupt();
+  if (!flags.serve.empty()) {
+    std::cout << *address << std::endl;
+    a.OnQuit = [] { platform::Interrupt(); };
+    platform::WaitForInterrupt();
+  } else {
+    window::runWindow(a);
+  }
   server::Shutdown(a);
   return 0;
 }

@@ -62,33 +62,5 @@ set +e; wait "$pid"; status=$?; set -e
 pid=""
 [ "$status" = 0 ] || fail "exit status $status"
 
-# Without -serve the data file is claimed through the named mutex: a second
-# start on the same file, spelt in other letter case, ends at once (its
-# message box, with no display here, returns at once) and logs why.
-"$wine" "$exe" -data "$data" >"$tmp/out" 2>"$tmp/err" &
-pid=$!
-for _ in $(seq 300); do
-  [ -s "$tmp/out" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "window-mode zarn.exe ended early"
-  sleep 0.1
-done
-addr=$(head -n1 "$tmp/out" | tr -d '\r')
-set +e
-timeout 60 "$wine" "$exe" -data "$(echo "$data" | tr '[:lower:]' '[:upper:]')" >"$tmp/out2" 2>&1
-status=$?
-set -e
-[ "$status" = 0 ] || fail "second start on the same data file: status $status"
-[ ! -s "$tmp/out2" ] || fail "second start on the same data file printed: $(cat "$tmp/out2")"
-grep -q "start: ZARN is already open on " "$tmp/mill/ZARN DATA/ZARN.log" || fail "second start not logged"
-token=${addr##*t=}
-base=${addr%%/\?t=*}
-curl -s -X POST -H "X-ZARN-Token: $token" "$base/api/quit" >/dev/null
-for _ in $(seq 150); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "window-mode zarn.exe did not end after quit"
-pid=""
-
 awk -v a="$t0" -v b="$t1" 'BEGIN { printf "wine: start to first ping %.2f s\n", b - a }'
 echo "wine smoke: ok"

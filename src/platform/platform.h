@@ -133,6 +133,25 @@ void Interrupt();
 // The folder is passed as one argument, never through a shell.
 [[nodiscard]] Status OpenFolder(const std::string& folder);
 
+// Starts a program without waiting for it. Each argument reaches it as one
+// argument, never through a shell. A program named without a folder is looked
+// for on the search path.
+[[nodiscard]] Status StartProgram(const std::string& program, const std::vector<std::string>& args);
+
+// The browser that shows the application window, or empty when there is none.
+// Windows: Microsoft Edge (Microsoft\Edge\Application\msedge.exe under
+// "ProgramFiles(x86)", then under "ProgramFiles"); elsewhere the first of the
+// Chromium-family browsers found on the search path.
+std::string AppWindowBrowser();
+
+// The browser profile folder of the application window: on Windows the local
+// application-data folder + ZARN\EdgeApp, elsewhere the cache folder +
+// ZARN/AppWindow. Empty when neither folder is known.
+std::string AppWindowProfile();
+
+// Opens an address in the user's default browser, without waiting for it.
+[[nodiscard]] Status OpenInBrowser(const std::string& url);
+
 // The most bytes ReadFile takes from a file unless the caller names a bound.
 inline constexpr std::uint64_t kReadBytes = std::uint64_t{256} << 20;
 

@@ -56,6 +56,27 @@ Result<std::string> Start(App& app, const std::string& address) {
   return "http://" + ListenAddress(*app.srv) + "/?t=" + app.Token;
 }
 
+Result<std::string> WindowAddress(App& app) {
+  if (!app.srv) return Unexpected(Fail("the server is not started"));
+  auto code = RandomHex(16);
+  if (!code) return Unexpected(code.error());
+  std::lock_guard lock(app.codeMu);
+  app.startCode = *code;
+  app.startCodeEnd = std::chrono::steady_clock::now() + kStartCodeLife;
+  return "http://" + ListenAddress(*app.srv) + "/?c=" + *code;
+}
+
+Result<std::string> TradeStartCode(App& app, std::string_view code, std::chrono::steady_clock::time_point now) {
+  std::lock_guard lock(app.codeMu);
+  if (app.startCode.empty() || !ConstantTimeEqual(code, app.startCode))
+    return Unexpected(MsgError("This window's start code is not valid: it was used already or has expired. "
+                              "Please close this window and start ZARN again."));
+  app.startCode.clear();
+  if (now > app.startCodeEnd)
+    return Unexpected(MsgError("This window's start code has expired. Please close this window and start ZARN again."));
+  return app.Token;
+}
+
 void clearWork(App& app) {
   app.work.reset();
   app.workStatus.clear();
@@ -76,11 +97,16 @@ bool CloseAcked(const App& app) { return app.closeAck.load(); }
 
 void ResetCloseAck(App& app) { app.closeAck.store(false); }
 
-void WaitIdle(App& app, std::shared_future<void> done, std::chrono::nanoseconds idle) {
+void WaitIdle(App& app, std::shared_future<void> done, std::chrono::nanoseconds idle,
+              std::chrono::nanoseconds firstPing) {
+  const auto since = std::chrono::steady_clock::now();
   for (;;) {
     if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return;
     std::int64_t last = app.lastPing.load();
-    if (last == 0) continue;
+    if (last == 0) {
+      if (std::chrono::steady_clock::now() - since > firstPing) return;
+      continue;
+    }
     std::int64_t now =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();

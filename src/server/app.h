@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/embedded.h"
@@ -133,6 +134,14 @@ struct App {
   std::unique_ptr<Multiblend> multi;      // the open multiblend
   std::optional<ParamRequest> lastParam;  // the last parametric run that ran
 
+  // The one-time start code of the window's address, while it lives: the
+  // page trades it once for the token, so that the token never appears on a
+  // command line. Guarded by codeMu, not mu: the trade must not wait for a
+  // long request.
+  std::mutex codeMu;
+  std::string startCode;
+  std::chrono::steady_clock::time_point startCodeEnd;
+
   App();
   ~App();
   App(const App&) = delete;
@@ -147,6 +156,21 @@ struct App {
 // Listens on the address ("host:port"; empty means 127.0.0.1:0) and serves in
 // the background. Returns the start address "http://host:port/?t=<token>".
 [[nodiscard]] Result<std::string> Start(App& app, const std::string& address);
+
+// How long a start code may wait for its page.
+inline constexpr std::chrono::seconds kStartCodeLife{60};
+
+// Makes a fresh one-time start code (any earlier one dies) and gives the
+// window's address "http://host:port/?c=<code>". The server must be started.
+[[nodiscard]] Result<std::string> WindowAddress(App& app);
+
+// Trades a start code for the token: only the code made last, once, and
+// before kStartCodeLife has passed since it was made (now is the steady
+// clock's time of the request). Any use of a live code, right or wrong in
+// time, ends it; a wrong code leaves it as it is. The error is a message for
+// the page.
+[[nodiscard]] Result<std::string> TradeStartCode(App& app, std::string_view code,
+                                                 std::chrono::steady_clock::time_point now);
 
 // Saves the data (or keeps an unsaved copy when that fails) and closes the
 // HTTP server. Waits for requests in flight. Safe to call more than once.
@@ -165,8 +189,10 @@ bool CloseAcked(const App& app);
 void ResetCloseAck(App& app);
 
 // Blocks until done is ready, or until a ping has been seen and more than idle
-// has passed since the last one. Before the first ping it waits for done only.
-void WaitIdle(App& app, std::shared_future<void> done, std::chrono::nanoseconds idle);
+// has passed since the last one, or, when no ping has come at all, until
+// firstPing has passed since the call.
+void WaitIdle(App& app, std::shared_future<void> done, std::chrono::nanoseconds idle,
+              std::chrono::nanoseconds firstPing = std::chrono::nanoseconds::max());
 
 }  // namespace zarn::server
 

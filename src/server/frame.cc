@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -38,6 +39,26 @@ Response staticAnswer(App& app, const Request& r) {
   return res;
 }
 
+// The one request that carries no token: a window's page trades its start
+// code for the token. A refusal is a 403 whose envelope says why.
+Response startAnswer(App& app, const Request& r) {
+  Response res;
+  res.ContentType = std::string(kJSONType);
+  Json env = Json::object();
+  auto token = TradeStartCode(app, r.Code, std::chrono::steady_clock::now());
+  if (token) {
+    env["ok"] = true;
+    env["data"] = Json{{"token", *token}};
+  } else {
+    Log("start code refused");
+    res.Status = 403;
+    env["ok"] = false;
+    env["message"] = token.error().Text;
+  }
+  res.Body = encodeEnvelope(env);
+  return res;
+}
+
 }  // namespace
 
 HttpHandler routes(App& app, std::vector<Route> extra) {
@@ -51,6 +72,7 @@ HttpHandler routes(App& app, std::vector<Route> extra) {
 
   return [&app, table](Request& r) -> Response {
     std::string method = r.Method == "HEAD" ? "GET" : r.Method;
+    if (method == "POST" && r.Path == kStartPath) return startAnswer(app, r);
     auto it = table->find(method + " " + r.Path);
     if (it == table->end()) return staticAnswer(app, r);
     const Route& route = it->second;

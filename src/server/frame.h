@@ -62,8 +62,13 @@ Route Post(std::string path, Result<V> (*h)(App&, Request&), Need need = Need::k
 // Every API route: the lists of the screen APIs joined.
 std::vector<Route> routeTable();
 
+// Where a window's page trades its start code (header X-ZARN-Code, no body,
+// no token) for the token.
+inline constexpr std::string_view kStartPath = "/api/start";
+
 // The request handler of the whole server: the API routes (plus extra ones,
-// which tests use) and the screen files for every other path.
+// which tests use), the start-code trade, and the screen files for every
+// other path.
 HttpHandler routes(App& app, std::vector<Route> extra = {});
 
 // Token check, then the inner step, then the envelope.

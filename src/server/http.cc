@@ -356,6 +356,7 @@ void onHeader(const ConnPtr& c, beast::error_code ec) {
   if (auto q = target.find('?'); q != std::string_view::npos) req.Query = ParseQuery(target.substr(q + 1));
   if (auto it = hdr.find("X-ZARN-Token"); it != hdr.end()) req.Token = std::string(it->value());
   if (auto it = hdr.find("X-ZARN-Work"); it != hdr.end()) req.Work = std::string(it->value());
+  if (auto it = hdr.find("X-ZARN-Code"); it != hdr.end()) req.Code = std::string(it->value());
   c->isHead = hdr.method() == http::verb::head;
   c->version = hdr.version();
   c->keepAlive = hdr.keep_alive();

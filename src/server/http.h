@@ -26,6 +26,9 @@ struct Request {
   std::string Path;    // the URL path, percent-decoded
   std::multimap<std::string, std::string> Query;
   std::string Token;  // the X-ZARN-Token header
+  // The X-ZARN-Code header: the one-time start code of a window's address,
+  // which the page trades for the token.
+  std::string Code;
   // The X-ZARN-Work header: the formulation a screen shows (App::workSerial),
   // empty when the screen names none.
   std::string Work;

@@ -378,10 +378,64 @@ TEST_F(ServerTest, WaitIdleEndsOnDoneOrAfterPingsStop) {
   WaitIdle(*app_, f, std::chrono::hours(1));  // returns at once: done has fired
   // A ping long ago and a short idle span: it returns at its next look.
   std::promise<void> never;
+  std::shared_future<void> notYet = never.get_future().share();
   app_->lastPing = 1;
   auto t0 = std::chrono::steady_clock::now();
-  WaitIdle(*app_, never.get_future().share(), std::chrono::milliseconds(1));
+  WaitIdle(*app_, notYet, std::chrono::milliseconds(1));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+  // No ping at all: a window that never came ends the wait at its bound.
+  app_->lastPing = 0;
+  WaitIdle(*app_, notYet, std::chrono::hours(1), std::chrono::milliseconds(1));
+}
+
+// The window's address carries a one-time code, which its page trades for
+// the token: once, in time, and only the code made last.
+TEST_F(ServerTest, AStartCodeIsTradedForTheTokenOnceAndInTime) {
+  start();
+  auto address = WindowAddress(*app_);
+  ASSERT_TRUE(address.has_value()) << address.error().Text;
+  const std::string prefix = "http://127.0.0.1:" + port_ + "/?c=";
+  ASSERT_TRUE(address->starts_with(prefix)) << *address;
+  const std::string code = address->substr(prefix.size());
+  ASSERT_EQ(code.size(), 32u);
+  EXPECT_EQ(address->find(app_->Token), std::string::npos);
+
+  auto trade = [&](const std::string& c) {
+    return send(http::verb::post, "/api/start", "", nullptr, {{"X-ZARN-Code", c}});
+  };
+  // Neither the code as a token nor the code sent to another route opens anything.
+  EXPECT_EQ(send(http::verb::get, "/api/session", "", &code).status, 403);
+  EXPECT_EQ(send(http::verb::get, "/api/session", "", nullptr, {{"X-ZARN-Code", code}}).status, 403);
+  // A wrong code, or none, is refused and leaves the right one alive.
+  for (const std::string& bad : {std::string(32, '0'), std::string(), code.substr(1), code + "0"}) {
+    Reply r = trade(bad);
+    EXPECT_EQ(r.status, 403) << bad;
+    EXPECT_EQ(r.json()["ok"], false) << bad;
+  }
+  Reply ok = trade(code);
+  ASSERT_EQ(ok.status, 200) << ok.body;
+  EXPECT_EQ(ok.json(), (nlohmann::json{{"ok", true}, {"data", {{"token", app_->Token}}}}));
+  Reply again = trade(code);
+  EXPECT_EQ(again.status, 403);
+  EXPECT_EQ(again.json()["message"],
+            "This window's start code is not valid: it was used already or has expired. Please close this window "
+            "and start ZARN again.");
+
+  // A new address ends the code before it; a code used late dies with that use.
+  auto first = WindowAddress(*app_), second = WindowAddress(*app_);
+  ASSERT_TRUE(first && second);
+  const std::string old = first->substr(prefix.size()), young = second->substr(prefix.size());
+  const auto now = std::chrono::steady_clock::now();
+  EXPECT_FALSE(TradeStartCode(*app_, old, now).has_value());
+  auto late = TradeStartCode(*app_, young, now + kStartCodeLife + std::chrono::seconds(1));
+  ASSERT_FALSE(late.has_value());
+  EXPECT_EQ(late.error().Text, "This window's start code has expired. Please close this window and start ZARN again.");
+  EXPECT_FALSE(TradeStartCode(*app_, young, now).has_value());
+  auto third = WindowAddress(*app_);
+  ASSERT_TRUE(third.has_value());
+  auto inTime = TradeStartCode(*app_, third->substr(prefix.size()), now + kStartCodeLife - std::chrono::seconds(1));
+  ASSERT_TRUE(inTime.has_value()) << inTime.error().Text;
+  EXPECT_EQ(*inTime, app_->Token);
 }
 
 TEST(Today, IsDayMonthYear) {

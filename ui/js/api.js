@@ -55,6 +55,40 @@ function tokenFrom(search) {
 }
 
 /**
+ * The one-time start code of a window's address, from its query text.
+ * @param {string} search  e.g. location.search
+ * @returns {string}
+ */
+function startCodeFrom(search) {
+  return new URLSearchParams(search || '').get('c') ?? '';
+}
+
+/**
+ * Trades a window's start code for the token. Gives the token, or fails with
+ * an ApiFailure whose text is meant for the user.
+ * @param {(url: string, init: ApiRequest) => Promise<ApiAnswer>} fetchFn
+ * @param {string} code
+ * @param {string} [base]
+ * @returns {Promise<string>}
+ */
+async function tradeStartCode(fetchFn, code, base = 'api/') {
+  let res;
+  try {
+    res = await fetchFn(base + 'start', { method: 'POST', headers: { 'X-ZARN-Code': code } });
+  } catch {
+    throw new ApiFailure(NOT_RESPONDING);
+  }
+  let env;
+  try {
+    env = await res.json();
+  } catch {
+    throw new ApiFailure('ZARN error ' + res.status);
+  }
+  if (env && env.ok === true && typeof env.data?.token === 'string' && env.data.token !== '') return env.data.token;
+  throw new ApiFailure(env && typeof env.message === 'string' && env.message !== '' ? env.message : 'ZARN error ' + res.status);
+}
+
+/**
  * What `call` makes of an envelope.
  * @param {Envelope} env
  * @returns {{kind: 'data', data: *} | {kind: 'message', text: string} | {kind: 'error', text: string}}
@@ -143,4 +177,4 @@ function makeClient(hooks) {
   return { api, call };
 }
 
-export { ApiFailure, NOT_RESPONDING, OTHER_WORK, tokenFrom, readEnvelope, makeClient };
+export { ApiFailure, NOT_RESPONDING, OTHER_WORK, tokenFrom, startCodeFrom, tradeStartCode, readEnvelope, makeClient };

@@ -2,8 +2,50 @@
 // fetch and to the message box, and the plain answer for a part of ZARN that
 // this version does not have yet.
 
-import { ApiFailure, NOT_RESPONDING, makeClient, readEnvelope, tokenFrom } from './api.js';
+import { ApiFailure, NOT_RESPONDING, makeClient, readEnvelope, startCodeFrom, tokenFrom, tradeStartCode } from './api.js';
 import { msgbox } from './dialogs.js';
+
+const TOKEN_KEY = 'zarn.token';
+
+/** The token this page kept when it traded its start code, or ''. */
+function keptToken() {
+  try {
+    return sessionStorage.getItem(TOKEN_KEY) || '';
+  } catch {
+    return '';
+  }
+}
+
+// The token: from the address in the development serve mode, else the one
+// traded for the window's start code (kept for this window's reloads).
+let token = tokenFrom(location.search) || keptToken();
+
+/**
+ * Runs before the first request. A window opened on a start code trades it for
+ * the token; the code leaves the address first, so that neither the history
+ * nor a reload carries it. Gives false when the page cannot go on (the reason
+ * was shown).
+ * @returns {Promise<boolean>}
+ */
+async function begin() {
+  const code = startCodeFrom(location.search);
+  if (!code) return true;
+  history.replaceState(null, '', location.pathname);
+  try {
+    token = await tradeStartCode((url, init) => fetch(url, init), code);
+  } catch (e) {
+    // A window that already holds the token goes on with it.
+    if (token) return true;
+    await msgbox(e instanceof Error ? e.message : String(e), ['OK'], 'error');
+    return false;
+  }
+  try {
+    sessionStorage.setItem(TOKEN_KEY, token);
+  } catch {
+    // Without storage a reload of this window asks for a new start.
+  }
+  return true;
+}
 
 /** @type {() => boolean} */
 let plantChanged = () => false;
@@ -39,7 +81,9 @@ function showingWork(work, again) {
 
 const client = makeClient({
   fetch: (url, init) => fetch(url, init),
-  token: tokenFrom(location.search),
+  get token() {
+    return token;
+  },
   message: (text) => msgbox(text, ['OK'], 'info'),
   error: (text) => (ended ? Promise.resolve() : msgbox(text, ['OK'], 'error')),
   plantChanged: () => plantChanged(),
@@ -121,4 +165,4 @@ async function callFeature(path, body, what) {
   return undefined;
 }
 
-export { api, call, callFeature, callToEnd, notYet, onPlantChanged, hasEnded, showingWork };
+export { api, begin, call, callFeature, callToEnd, notYet, onPlantChanged, hasEnded, showingWork };

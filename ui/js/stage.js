@@ -3,7 +3,7 @@
 // elsewhere, the window's close request, quit, and the start of the page.
 
 import { installCells } from './cells.js';
-import { api, call, callToEnd, hasEnded, onPlantChanged } from './client.js';
+import { api, begin, call, callToEnd, hasEnded, onPlantChanged } from './client.js';
 import { msgbox, setScale, toast } from './dialogs.js';
 import { $$, h } from './dom.js';
 import { esc } from './html.js';
@@ -227,6 +227,7 @@ async function start() {
   window.addEventListener('resize', fit);
   /** @type {Window & {ZARN?: Object}} */ (window).ZARN = { closeRequested };
   fit();
+  if (!(await begin())) return;
   const s = await call('session');
   if (!s) return;
   if (s.note) await msgbox(s.note, ['OK'], 'warn', 'ZARN FOLDER');

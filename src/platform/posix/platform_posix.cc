@@ -186,17 +186,57 @@ void Interrupt() {
   if (interruptPipe[1] >= 0) onInterrupt(0);
 }
 
-Status OpenFolder(const std::string& folder) {
-  const char* argv[] = {"xdg-open", folder.c_str(), nullptr};
+Status StartProgram(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // The program's own output (a browser's is plentiful) stays out of ours.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
-  if (rc != 0) return Unexpected(Fail(std::string("xdg-open: ") + std::strerror(rc)));
+  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return Unexpected(Fail(program + ": " + std::strerror(rc)));
   // Reaped on a thread of its own so that no zombie is left behind.
   std::thread([pid] {
     int status = 0;
     waitpid(pid, &status, 0);
   }).detach();
   return {};
+}
+
+Status OpenFolder(const std::string& folder) { return StartProgram("xdg-open", {folder}); }
+
+Status OpenInBrowser(const std::string& url) { return StartProgram("xdg-open", {url}); }
+
+std::string AppWindowBrowser() {
+  // The "-stable" names are how the vendors' own packages install them.
+  static const char* const names[] = {"chromium", "chromium-browser", "google-chrome", "google-chrome-stable",
+                                      "microsoft-edge", "microsoft-edge-stable"};
+  const std::string path = envOr("PATH");
+  for (const char* name : names) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      std::size_t end = path.find(':', start);
+      if (end == std::string::npos) end = path.size();
+      std::string dir = path.substr(start, end - start);
+      start = end + 1;
+      if (dir.empty() || dir.front() != '/') continue;  // a relative entry names nothing fixed
+      std::string candidate = dir + "/" + name;
+      struct stat st {};
+      if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+        return candidate;
+    }
+  }
+  return {};
+}
+
+std::string AppWindowProfile() {
+  std::string cache = CacheDir();
+  return cache.empty() ? std::string() : cache + "/ZARN/AppWindow";
 }
 
 namespace {

@@ -204,6 +204,80 @@ Status OpenFolder(const std::string& folder) {
   return {};
 }
 
+namespace {
+
+// One argument as the C runtime's command-line splitting reads it back:
+// quoted when it holds a blank or a quote, backslashes doubled before a quote.
+void appendArgument(std::wstring& line, const std::wstring& arg) {
+  if (!line.empty()) line += L' ';
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+std::string environment(const wchar_t* name) {
+  wchar_t buf[32768];
+  DWORD n = GetEnvironmentVariableW(name, buf, 32768);
+  return n > 0 && n < 32768 ? utf8(std::wstring_view(buf, n)) : std::string();
+}
+
+}  // namespace
+
+Status StartProgram(const std::string& program, const std::vector<std::string>& args) {
+  std::wstring line;
+  appendArgument(line, wide(program));
+  for (const std::string& a : args) appendArgument(line, wide(a));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  // The program's own path is given apart from the line, so that nothing in
+  // the arguments can change which program starts.
+  const bool named = program.find_first_of("\\/") != std::string::npos;
+  if (!CreateProcessW(named ? wide(program).c_str() : nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &si, &pi))
+    return Unexpected(Fail(program + ": " + systemMessage(GetLastError())));
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return {};
+}
+
+std::string AppWindowBrowser() {
+  for (const wchar_t* root : {L"ProgramFiles(x86)", L"ProgramFiles"}) {
+    std::string folder = environment(root);
+    if (folder.empty()) continue;
+    std::string edge = folder + "\\Microsoft\\Edge\\Application\\msedge.exe";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::path(wide(edge)), ec)) return edge;
+  }
+  return {};
+}
+
+std::string AppWindowProfile() {
+  std::string local = CacheDir();
+  return local.empty() ? std::string() : local + "\\ZARN\\EdgeApp";
+}
+
+Status OpenInBrowser(const std::string& url) {
+  auto rc = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (rc <= 32) return Unexpected(Fail("the browser could not be opened: " + systemMessage(GetLastError())));
+  return {};
+}
+
 // A new log takes the permissions of its folder.
 std::FILE* OpenAppend(const std::string& path, Access) { return _wfopen(wide(path).c_str(), L"ab"); }
 
