@@ -46,9 +46,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # start <dir>: starts the program on a data file in dir; sets pid and addr.
+# The program's home folder is dir/home, with a Desktop, so that what it puts
+# in the user's folders (the desktop shortcut, its cache) stays in dir.
 start() {
   local dir=$1
-  "$bin" -serve 127.0.0.1:0 -data "$dir/ZARN DATA/ZARN Data.zarn" >"$dir/out" 2>"$dir/err" &
+  mkdir -p "$dir/home/Desktop"
+  HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache" \
+    "$bin" -serve 127.0.0.1:0 -data "$dir/ZARN DATA/ZARN Data.zarn" >"$dir/out" 2>"$dir/err" &
   pid=$!
   addr=""
   for _ in $(seq 600); do
@@ -103,7 +107,8 @@ for f in "${files[@]}"; do
     # TMPDIR keeps the browser's profile inside the folder that is removed at
     # the end; the time limit only stops a file that hangs. The runner goes to
     # the background so that an interrupt of this script is handled at once.
-    TMPDIR=$dir ZARN_URL=$addr ZARN_SHOTS=$shots timeout -k 30 20m node --test --test-reporter=spec "$f" &
+    TMPDIR=$dir ZARN_URL=$addr ZARN_SHOTS=$shots ZARN_HOME=$dir/home \
+      timeout -k 30 20m node --test --test-reporter=spec "$f" &
     runner=$!
     wait "$runner" || ok=0
     runner=""

@@ -1,4 +1,5 @@
-// The list of folders and files behind the screens' own file picker.
+// The list of folders and files behind the screens' own file picker, and the
+// desktop shortcut of the program.
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 #include "base/path.h"
 #include "model/text.h"
 #include "platform/platform.h"
+#include "platform/shortcut.h"
 #include "server/api_files.h"
 #include "store/paths.h"
 
@@ -108,6 +110,49 @@ Result<ListView> list(App& app, const ListQuery& q) {
 
 }  // namespace
 
-std::vector<Route> FileRoutes() { return {Get("/api/fs/list", list)}; }
+// The shortcut's modes and answer, records of the platform layer.
+std::span<const Word<platform::ShortcutMode>> Words(platform::ShortcutMode, Wire) {
+  using enum platform::ShortcutMode;
+  static constexpr Word<platform::ShortcutMode> kWords[] = {{kFirst, ""}, {kReplace, "replace"}, {kBoth, "both"}};
+  return kWords;
+}
+
+template <class F>
+void Fields(const platform::ShortcutResult& r, F&& f, Wire) {
+  f("done", r.Done, kAlways);
+  f("name", r.Name, kAlways);
+  f("path", r.Path, kAlways);
+  f("updated", r.Updated, kOmitEmpty);
+  f("exists", r.Exists, kOmitEmpty);
+  f("target", r.Target, kOmitEmpty);
+}
+
+namespace {
+
+struct ShortcutRequest {
+  std::string Mode;  // a word of platform::ShortcutMode
+};
+
+template <class F>
+void Fields(ShortcutRequest& r, F&& f, Wire) {
+  f("mode", r.Mode, kAlways);
+}
+
+// The program's shortcut on the Desktop, under the program file's name.
+Result<platform::ShortcutResult> shortcut(App&, const ShortcutRequest& q) {
+  auto mode = WordOf<platform::ShortcutMode>(q.Mode);
+  if (!mode) return Unexpected(MsgError("Unknown choice: " + q.Mode));
+  auto program = platform::ProgramPath();
+  if (!program)
+    return Unexpected(
+        MsgError("The shortcut could not be made: the program's file was not found.\n" + program.error().Text));
+  auto made = platform::Make(*program, Utf8(FsPath(*program).stem()), *mode);
+  if (!made) return Unexpected(MsgError("The shortcut could not be made on the Desktop:\n" + made.error().Text));
+  return made;
+}
+
+}  // namespace
+
+std::vector<Route> FileRoutes() { return {Get("/api/fs/list", list), Post("/api/shortcut", shortcut)}; }
 
 }  // namespace zarn::server

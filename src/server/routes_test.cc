@@ -19,9 +19,7 @@ namespace fs = std::filesystem;
 
 // Endpoints the page already calls (it says "not part of this version yet"
 // when they answer 404) that no route serves yet. This list only shrinks.
-const std::set<std::string> kNotBuiltYet = {
-    "/api/shortcut",  // the desktop shortcut
-};
+const std::set<std::string> kNotBuiltYet = {};
 
 // The paths the page's modules call: the literal first argument of call(),
 // api(), callFeature() and callToEnd(), up to a query string.
