@@ -163,7 +163,12 @@ bool singleInstance(const std::string& dataPath) {
 
 Result<std::string> defaultDataPath(const std::string& programPath) {
   std::string folder = parentOf(programPath);
-  if (platform::FolderWritable(folder)) return join(folder, "ZARN Data.zarn");
+  // An installed program's folder is the installer's, and the Feed Store
+  // and backups that go beside the data's folder would land among other
+  // programs: its data lives in the documents too.
+  std::error_code ec;
+  const bool installed = std::filesystem::is_regular_file(FsPath(join(folder, kUninstaller)), ec);
+  if (!installed && platform::FolderWritable(folder)) return join(folder, "ZARN Data.zarn");
   // An installed program usually sits in a folder this user cannot write;
   // the data then lives in the user's documents, where it can be saved.
   std::string docs = platform::DocumentsDir();

@@ -47,8 +47,13 @@ std::uint32_t PathHash(std::string_view path);
 // on this data file.
 bool singleInstance(const std::string& dataPath);
 
+// The uninstaller that the Windows installer (scripts/installer.nsi) puts
+// beside the program: a program with it beside was installed.
+inline constexpr const char* kUninstaller = "Uninstall.exe";
+
 // The default data file: "ZARN Data.zarn" in the program's folder, or, when
-// this process cannot write there, Documents/ZARN/ZARN DATA/ZARN Data.zarn.
+// this process cannot write there or the program was installed,
+// Documents/ZARN/ZARN DATA/ZARN Data.zarn.
 [[nodiscard]] Result<std::string> defaultDataPath(const std::string& programPath);
 
 // Makes what ZARN keeps of the user's data this user's alone where files made

@@ -208,6 +208,11 @@ TEST(DataPath, DefaultIsBesideAWritableProgram) {
   auto p = defaultDataPath(Utf8(dir / "zarn"));
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(*p, Utf8(dir / "ZARN Data.zarn"));
+  // An installed program (its uninstaller beside it) keeps its data in the documents.
+  std::ofstream(dir / kUninstaller) << "x";
+  auto installed = defaultDataPath(Utf8(dir / "zarn"));
+  ASSERT_TRUE(installed.has_value());
+  EXPECT_NE(installed->find("ZARN/ZARN DATA/ZARN Data.zarn"), std::string::npos) << *installed;
   fs::remove_all(dir);
   // A folder this process cannot write to sends the data to the documents.
   auto q = defaultDataPath("/nonexistent-zarn-folder/zarn");

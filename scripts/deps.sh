@@ -12,9 +12,11 @@ for what in "$@"; do
     test) want+=(libgtest-dev libgmock-dev libglpk-dev libreoffice-calc-nogui poppler-utils
                  python3-olefile python3-xlsxwriter libexcel-writer-xlsx-perl) ;;
     bench) want+=(libbenchmark-dev libglpk-dev coinor-libclp-dev) ;;
-    windows) want+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libgcrypt-mingw-w64-dev wine64) ;;
+    # NSIS makes the installer; the shortcuts are checked under wine.
+    windows) want+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libgcrypt-mingw-w64-dev wine64 nsis) ;;
     e2e)
-      want+=(chromium)
+      # The program's own window is tried on a virtual X display.
+      want+=(chromium xvfb xdotool imagemagick)
       # Node may come from elsewhere than Debian (its own packages carry npm);
       # only a missing command asks for the Debian packages.
       command -v node >/dev/null || want+=(nodejs)

@@ -10,6 +10,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -193,6 +194,30 @@ TEST(Platform, ReadFileTakesOnlyARegularFileWithinItsBound) {
 }
 
 #ifndef _WIN32
+// A file this user may not read says so. The superuser reads everything, so
+// as the superuser the reading is tried by a child that becomes nobody.
+TEST(Platform, ReadFileSaysWhenTheFileMayNotBeRead) {
+  TestFolder dir("zarn-unreadable-test");
+  const std::string file = (dir.path / "locked.xlsm").string();
+  std::ofstream(file) << "x";
+  ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  auto tryRead = [&] {
+    auto r = ReadFile(file);
+    return !r.has_value() && r.error().Text == "open " + file + ": Permission denied";
+  };
+  if (geteuid() != 0) {
+    EXPECT_TRUE(tryRead());
+    return;
+  }
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 && tryRead() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 TEST(Platform, ReadFileNeitherWaitsOnNorDrainsWhatIsNoFile) {
   TestFolder dir("zarn-read-special-test");
   // A pipe without a writer would hold a blocking open for ever; a device
