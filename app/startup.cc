@@ -147,7 +147,7 @@ bool singleInstance(const std::string& dataPath) {
       Log("start: ZARN is already open on " + dataPath + "; this start ends");
       // The other window coming forward tells the user what happened; without
       // one the user must be told in words.
-      if (!platform::RaiseWindow("ZARN"))
+      if (!platform::RaiseWindow("ZARN") && !platform::WakeInstance(PathHash(dataPath), parentOf(dataPath)))
         platform::ShowError("ZARN is already open on this data file:\n" + dataPath +
                             "\n\nPlease use the ZARN that is open, or close it first.");
       return false;

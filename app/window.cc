@@ -23,6 +23,38 @@ constexpr const char* kNoBrowser =
     "start ZARN again.";
 #endif
 
+// Opens a window on a fresh start code: the browser's application window,
+// or where there is no such browser (not on Windows) the default browser.
+// The error is the user's message.
+Status openWindow(server::App& app, const std::string& browser) {
+  auto address = server::WindowAddress(app);
+  if (!address) return Unexpected(Fail("ZARN could not open its window: " + address.error().Text));
+  if (browser.empty()) {
+#ifdef _WIN32
+    // Every Windows that ZARN runs on comes with Edge: without it the user
+    // is told what to install rather than shown the screens in a tab.
+    Log("window: Microsoft Edge was not found");
+    return Unexpected(Fail(kNoBrowser));
+#else
+    Log("window: no browser for the application window; the default browser opens the screens");
+    if (Status s = platform::OpenInBrowser(*address); !s) {
+      Log("window: " + s.error().Text);
+      return Unexpected(Fail(kNoBrowser));
+    }
+    return {};
+#endif
+  }
+  const std::string profile = platform::AppWindowProfile();
+  if (!profile.empty())
+    if (Status s = platform::CreateFolders(profile, platform::Access::kPrivate); !s) Log("window: " + s.error().Text);
+  if (Status s = platform::StartProgram(browser, BrowserArguments(*address, profile)); !s) {
+    Log("window: " + s.error().Text);
+    return Unexpected(Fail("ZARN could not open its window: " + s.error().Text));
+  }
+  Log("window: " + browser);
+  return {};
+}
+
 }  // namespace
 
 std::vector<std::string> BrowserArguments(const std::string& address, const std::string& profile) {
@@ -36,11 +68,6 @@ std::vector<std::string> BrowserArguments(const std::string& address, const std:
 }
 
 void runWindow(server::App& app) {
-  auto address = server::WindowAddress(app);
-  if (!address) {
-    platform::ShowError("ZARN could not open its window: " + address.error().Text);
-    return;
-  }
   // The page's quit or logout ends the wait at once.
   auto done = std::make_shared<std::promise<void>>();
   auto fired = std::make_shared<std::atomic<bool>>(false);
@@ -57,33 +84,21 @@ void runWindow(server::App& app) {
   }).detach();
 
   const std::string browser = platform::AppWindowBrowser();
-  if (browser.empty()) {
-#ifdef _WIN32
-    // Every Windows that ZARN runs on comes with Edge: without it the user
-    // is told what to install rather than shown the screens in a tab.
-    Log("window: Microsoft Edge was not found");
-    platform::ShowError(kNoBrowser);
+  // Another start on the same data file asks for the window again (the user
+  // closed it, or lost it behind others): a new one opens.
+  auto serving = std::make_shared<std::atomic<bool>>(true);
+  platform::OnWake([&app, browser, serving] {
+    if (!serving->load()) return;
+    Log("window: another start asked for the window");
+    if (Status s = openWindow(app, browser); !s) Log("window: " + s.error().Text);
+  });
+  if (Status s = openWindow(app, browser); !s) {
+    serving->store(false);
+    platform::ShowError(s.error().Text);
     return;
-#else
-    Log("window: no browser for the application window; the default browser opens the screens");
-    if (Status s = platform::OpenInBrowser(*address); !s) {
-      Log("window: " + s.error().Text);
-      platform::ShowError(kNoBrowser);
-      return;
-    }
-#endif
-  } else {
-    const std::string profile = platform::AppWindowProfile();
-    if (!profile.empty())
-      if (Status s = platform::CreateFolders(profile, platform::Access::kPrivate); !s) Log("window: " + s.error().Text);
-    if (Status s = platform::StartProgram(browser, BrowserArguments(*address, profile)); !s) {
-      Log("window: " + s.error().Text);
-      platform::ShowError("ZARN could not open its window: " + s.error().Text);
-      return;
-    }
-    Log("window: " + browser);
   }
   server::WaitIdle(app, ended, kIdleLimit, kFirstPingLimit);
+  serving->store(false);
   if (app.lastPing.load() == 0) Log("window: no window asked for the screens; ZARN ends");
 }
 

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Starts the real program in serve mode on a temporary data folder and checks
 # it from outside: the printed address, the token, the index page, quit, the
-# interrupt, a busy port, and the exit status of a bad flag.
+# interrupt, a busy port, and the exit status of a bad flag; then in window
+# mode, with a stand-in browser, the single instance and its window asked for
+# again by a second start.
 # Usage: serve_smoke.sh <zarn binary>
 set -euo pipefail
 bin=$1
 tmp=$(mktemp -d)
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$tmp"; }
+cleanup() {
+  for p in "${pids[@]}" $(cat "$tmp/standins" 2>/dev/null); do kill "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -84,36 +89,63 @@ grep -q "flag provided but not defined: -nosuchflag" "$tmp/flag.err" || fail "ba
 grep -q "Usage of zarn:" "$tmp/flag.err" || fail "bad flag usage"
 
 # Window mode (no -serve) claims the data file: a second start on the same
-# file ends at once with status 0 and says why. The lock lives in the user's
-# runtime folder, where a start on the same file spelt in other letter case
-# finds it too.
+# file ends at once with status 0 and asks the running program to open its
+# window again. The lock lives in the user's runtime folder, where a start on
+# the same file spelt in other letter case finds it too.
 mkdir -p -m 700 "$tmp/run"
-mkdir -p "$tmp/MILL/ZARN DATA"
+mkdir -p "$tmp/MILL/ZARN DATA" "$tmp/bin"
 export XDG_RUNTIME_DIR="$tmp/run"
-start win -data "$data"
-pidw=$pid
+# Window mode finds this stand-in first on its search path: it records that a
+# window was asked for and stays, as a window would, without pinging.
+cat >"$tmp/bin/chromium" <<STANDIN
+#!/bin/sh
+echo "\$*" >>"$tmp/windows"
+echo \$\$ >>"$tmp/standins"
+exec sleep 300
+STANDIN
+chmod +x "$tmp/bin/chromium"
+export PATH="$tmp/bin:$PATH"
+
+# windows <n>: waits until n windows were asked for.
+windows() {
+  for _ in $(seq 300); do
+    [ "$(wc -l <"$tmp/windows" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$1 windows were not asked for: $(cat "$tmp/windows" 2>/dev/null)"
+}
+
+# A second start on the same data file (here in other letter case) ends at
+# once and asks the running program for its window again.
+"$bin" -data "$data" >"$tmp/win.out" 2>"$tmp/win.err" &
+pidw=$!
+pids+=("$pidw")
+windows 1
+grep -q -- "--app=http://127.0.0.1:[0-9]*/?c=[0-9a-f]\{32\} " "$tmp/windows" || fail "window address: $(cat "$tmp/windows")"
+[ ! -s "$tmp/win.out" ] || fail "window mode printed: $(cat "$tmp/win.out")"
 set +e
 timeout 10 "$bin" -data "$(echo "$data" | sed 's/mill/MILL/')" >"$tmp/win2.out" 2>&1
 status=$?
 set -e
 [ "$status" = 0 ] || fail "second window-mode start: status $status"
-grep -q "ZARN is already open on this data file" "$tmp/win2.out" ||
-  fail "second window-mode start printed: $(cat "$tmp/win2.out")"
 grep -q "start: ZARN is already open on " "$tmp/MILL/ZARN DATA/ZARN.log" || fail "second start not logged"
+windows 2
+kill -0 "$pidw" 2>/dev/null || fail "the first program ended"
 kill -TERM "$pidw"
 waitgone "$pidw"; [ "$status" = 0 ] || fail "terminate: exit status $status"
 
 # Without a runtime folder the lock lies beside the data file.
 unset XDG_RUNTIME_DIR
-start win3 -data "$data"
-pidw=$pid
+"$bin" -data "$data" >"$tmp/win3.out" 2>"$tmp/win3.err" &
+pidw=$!
+pids+=("$pidw")
+windows 3
 set +e
 timeout 10 "$bin" -data "$data" >"$tmp/win4.out" 2>&1
 status=$?
 set -e
 [ "$status" = 0 ] || fail "second start without a runtime folder: status $status"
-grep -q "ZARN is already open on this data file" "$tmp/win4.out" ||
-  fail "second start without a runtime folder printed: $(cat "$tmp/win4.out")"
+windows 4
 kill -TERM "$pidw"
 waitgone "$pidw"; [ "$status" = 0 ] || fail "terminate: exit status $status"
 

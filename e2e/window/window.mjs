@@ -57,6 +57,22 @@ async function windowPage() {
   }
 }
 
+/**
+ * Asks until the answer is something.
+ * @template T
+ * @param {() => Promise<T | undefined>} ask
+ * @returns {Promise<T>}
+ */
+async function waitFor(ask) {
+  const until = Date.now() + WAIT;
+  for (;;) {
+    const v = await ask();
+    if (v) return v;
+    if (Date.now() > until) throw new Error('waited in vain');
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
 /** Every command line on this machine, as text. */
 function commandLines() {
   const out = [];
@@ -150,10 +166,10 @@ test('the window opens on a one-time code, never shows the token, and closing it
   }
 });
 
-test('logging out from the window ends ZARN at once', async () => {
+test('a second start opens the window again; logging out from the window ends ZARN at once', async () => {
   const p = startProgram();
   try {
-    const { page } = await windowPage();
+    const { browser, page } = await windowPage();
     await page.getByRole('heading', { name: 'WELCOME' }).waitFor({ timeout: WAIT });
     await page.getByLabel('USER NAME').fill(starter.loginUser);
     await page.getByLabel('PASSWORD').fill(starter.password);
@@ -161,6 +177,20 @@ test('logging out from the window ends ZARN at once', async () => {
     await page.getByRole('heading', { name: 'ZARN Dashboard' }).waitFor({ timeout: WAIT });
     await closeNotes(page);
     execFileSync('import', ['-display', env.DISPLAY, '-window', 'root', join(env.ZARN_SHOTS, 'window-home.png')]);
+    // A second start on the same data file ends at once and opens the
+    // running program's window again, on a code of its own.
+    const second = startProgram();
+    const secondEnd = await Promise.race([second.ended, new Promise((r) => setTimeout(() => r(null), WAIT))]);
+    assert.ok(secondEnd, 'the second start did not end');
+    assert.equal(secondEnd.code, 0, second.err());
+    const again = await waitFor(async () => {
+      const pages = browser.contexts().flatMap((c) => c.pages()).filter((x) => x !== page && x.url().startsWith('http://127.0.0.1'));
+      return pages[0];
+    });
+    await again.getByRole('heading', { name: 'ZARN Dashboard' }).waitFor({ timeout: WAIT });
+    assert.equal(readFileSync(join(tmp, 'launched'), 'utf8').trim().split('\n').length, 3, 'windows opened');
+    await again.close();
+
     // A reload (as after a plant change) keeps the window working without the code.
     await page.reload();
     await page.getByRole('heading', { name: 'ZARN Dashboard' }).waitFor({ timeout: WAIT });

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,19 @@ InstanceLock ClaimInstance(std::uint32_t hash, const std::string& dataFolder);
 // Restores and brings forward the top-level window with exactly this title.
 // Returns false when there is no such window.
 bool RaiseWindow(std::string_view title);
+
+// Asks the process that holds the single-instance lock of this hash (see
+// ClaimInstance) to show its window again. POSIX: the holder's process id,
+// which the lock file holds once the holder listens (OnWake), gets SIGUSR1,
+// and only when it is a process of this same program; Windows has no such
+// request (the window is raised by its title): false. False when nothing was
+// asked.
+bool WakeInstance(std::uint32_t hash, const std::string& dataFolder);
+
+// Calls wake on a thread of its own each time another start asks this
+// process to show its window again (WakeInstance); from then on the lock
+// files this process holds name it. Set once.
+void OnWake(std::function<void()> wake);
 
 // Shows a modal error message box titled "ZARN" (POSIX: writes to stderr).
 void ShowError(std::string_view text);

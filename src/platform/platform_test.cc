@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -79,6 +83,31 @@ TEST(Platform, InstanceLockIsHeldOncePerHash) {
 }
 
 #ifndef _WIN32
+// A later start asks the holder of the lock to show its window: only a
+// process of this program, named in the lock file, is asked.
+TEST(Platform, WakeAsksOnlyTheHolderOfTheLock) {
+  TestFolder data("zarn-wake-test");
+  const std::string folder = data.path.string();
+  RuntimeDir env(std::nullopt);  // the lock file beside the data
+  const std::uint32_t hash = 0x3a4e0000u ^ static_cast<std::uint32_t>(::testing::UnitTest::GetInstance()->random_seed());
+  EXPECT_FALSE(WakeInstance(hash, folder)) << "nobody holds the lock";
+
+  auto woken = std::make_shared<std::promise<void>>();
+  std::future<void> got = woken->get_future();
+  OnWake([woken] { woken->set_value(); });
+  ASSERT_EQ(ClaimInstance(hash, folder), InstanceLock::kAcquired);
+  ASSERT_TRUE(WakeInstance(hash, folder));
+  EXPECT_EQ(got.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+  // A number left by someone else, or no number: nobody else gets a signal.
+  char name[64];
+  std::snprintf(name, sizeof name, ".ZARN-%08x.lock", hash + 1);
+  for (const char* text : {"1\n", "", "12x\n", "-5\n", "99999999999999\n"}) {
+    std::ofstream(data.path / name) << text;
+    EXPECT_FALSE(WakeInstance(hash + 1, folder)) << text;
+  }
+}
+
 TEST(Platform, InstanceLockFolderIsOnlyThisUsers) {
   namespace fs = std::filesystem;
   TestFolder root("zarn-lock-folder-test");

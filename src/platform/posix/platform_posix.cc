@@ -106,11 +106,40 @@ std::string InstanceLockFolder(const std::string& dataFolder) {
   return privateFolder(runtime) ? runtime : dataFolder;
 }
 
-InstanceLock ClaimInstance(std::uint32_t hash, const std::string& dataFolder) {
+namespace {
+
+std::string instanceLockPath(std::uint32_t hash, const std::string& dataFolder) {
   char name[64];
   std::snprintf(name, sizeof name, ".ZARN-%08x.lock", hash);
   std::string folder = InstanceLockFolder(dataFolder);
-  std::string path = folder.empty() ? std::string(name) : folder + "/" + name;
+  return folder.empty() ? std::string(name) : folder + "/" + name;
+}
+
+// The lock files this process holds, and whether it answers a wake yet: its
+// process id stands in them only from then on, so that a start that comes
+// earlier is told that ZARN is open rather than signalling a process that
+// would die of it.
+std::mutex wakeMu;
+std::vector<int> heldLocks;
+bool wakeReady = false;
+
+void writeHolder(int fd) {
+  const std::string pid = std::to_string(getpid()) + "\n";
+  ssize_t ignored = pwrite(fd, pid.data(), pid.size(), 0);
+  (void)ignored;
+}
+
+// The program file of a process, or empty (Linux names it in /proc).
+std::string programOf(const std::string& pid) {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/" + pid + "/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+}  // namespace
+
+InstanceLock ClaimInstance(std::uint32_t hash, const std::string& dataFolder) {
+  const std::string path = instanceLockPath(hash, dataFolder);
   // The file is readable by all: another user who shares the data folder,
   // and so the data file, may open someone else's lock file only for reading,
   // which is enough for flock on local disks (network file systems want write
@@ -120,13 +149,73 @@ InstanceLock ClaimInstance(std::uint32_t hash, const std::string& dataFolder) {
   if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | kFlags, 0644);
   if (fd < 0) return InstanceLock::kFailed;
   // The descriptor is left open on purpose: the lock lives as long as the process.
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock::kAcquired;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // A number left by an earlier holder names nobody now.
+    if (ftruncate(fd, 0) == 0) {
+      std::lock_guard lock(wakeMu);
+      heldLocks.push_back(fd);
+      if (wakeReady) writeHolder(fd);
+    }
+    return InstanceLock::kAcquired;
+  }
   int err = errno;
   close(fd);
   return err == EWOULDBLOCK ? InstanceLock::kHeldElsewhere : InstanceLock::kFailed;
 }
 
 bool RaiseWindow(std::string_view) { return false; }
+
+bool WakeInstance(std::uint32_t hash, const std::string& dataFolder) {
+  int fd = open(instanceLockPath(hash, dataFolder).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[32] = {};
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  std::string pid(buf, static_cast<std::size_t>(n));
+  while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) return false;
+  // Only a process of this program: a number left in the file by an earlier
+  // holder may name anything by now.
+  const std::string self = programOf("self");
+  if (self.empty() || programOf(pid) != self) return false;
+  return kill(static_cast<pid_t>(std::stol(pid)), SIGUSR1) == 0;
+}
+
+namespace {
+
+int wakePipe[2] = {-1, -1};
+
+void onWake(int) {
+  char c = 1;
+  ssize_t ignored = write(wakePipe[1], &c, 1);
+  (void)ignored;
+}
+
+}  // namespace
+
+void OnWake(std::function<void()> wake) {
+  if (wakePipe[0] >= 0 || pipe(wakePipe) != 0) return;
+  struct sigaction sa {};
+  sa.sa_handler = onWake;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &sa, nullptr);
+  {
+    std::lock_guard lock(wakeMu);
+    wakeReady = true;
+    for (int fd : heldLocks) writeHolder(fd);
+  }
+  std::thread([wake = std::move(wake)] {
+    char c;
+    for (;;) {
+      ssize_t n = read(wakePipe[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      wake();
+    }
+  }).detach();
+}
 
 void ShowError(std::string_view text) { std::cerr << "ZARN: " << text << std::endl; }
 

@@ -278,6 +278,10 @@ Status OpenInBrowser(const std::string& url) {
   return {};
 }
 
+bool WakeInstance(std::uint32_t, const std::string&) { return false; }
+
+void OnWake(std::function<void()>) {}
+
 // A new log takes the permissions of its folder.
 std::FILE* OpenAppend(const std::string& path, Access) { return _wfopen(wide(path).c_str(), L"ab"); }
 
