@@ -40,15 +40,6 @@ Status removeFile(const std::string& path) {
   return {};
 }
 
-// The relative path from base to path when path lies inside base, else empty.
-std::string insideOf(const std::string& path, const std::string& base) {
-  fs::path rel = FsPath(path).lexically_relative(FsPath(base));
-  std::string r = Utf8(rel);
-  if (r.empty() || r == "." || r == ".." || rel.is_absolute() || r.starts_with("../") || r.starts_with("..\\"))
-    return {};
-  return r;
-}
-
 struct FlagDef {
   std::string_view name;
   bool boolean;
@@ -236,7 +227,7 @@ std::string cloudRoot() {
 bool inCloudDrive(const std::string& path) {
   std::string root = cloudRoot();
   if (root.empty() || store::SamePath(root, path)) return false;
-  return !insideOf(model::Lower(store::Clean(path)), model::Lower(store::Clean(root))).empty();
+  return store::within(path, root);
 }
 
 std::vector<std::string> keptFolders(const std::string& folder) {
@@ -284,7 +275,7 @@ std::string winFolderName(const std::string& path) {
     return store::Display(clean);
   std::string home = platform::HomeDir();
   if (!home.empty()) {
-    std::string rel = insideOf(clean, store::Clean(home));
+    std::string rel = store::relativeInside(clean, store::Clean(home));
     if (!rel.empty()) {
       std::string out;
       std::size_t i = 0;

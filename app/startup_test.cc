@@ -9,6 +9,7 @@
 #include "base/crypto.h"
 #include "base/log.h"
 #include "base/path.h"
+#include "store/paths.h"
 
 namespace zarn::startup {
 namespace {
@@ -289,6 +290,10 @@ TEST(FolderNames, FriendlyNames) {
   const char* home = std::getenv("HOME");
   if (home && *home == '/') {
     EXPECT_EQ(winFolderName(std::string(home) + "/Documents/ZARN"), "Documents \xe2\x80\xba ZARN");
+    // The home folder itself and a folder beside it keep their paths.
+    const std::string h = store::Clean(home);
+    EXPECT_EQ(winFolderName(h), h);
+    EXPECT_EQ(winFolderName(h + "x/ZARN"), h + "x/ZARN");
   }
 }
 

@@ -4,6 +4,7 @@
 #ifndef ZARN_PLATFORM_PLATFORM_H_
 #define ZARN_PLATFORM_PLATFORM_H_
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -124,10 +125,12 @@ std::optional<std::uint32_t> ReadAttributes(const std::string& path);
 
 // Who may read a file or folder that the program creates. POSIX: kShared
 // leaves it to the user's umask (documents meant to be passed on), kPrivate
-// makes it the owner's alone (rw------- for files, rwx------ for folders).
+// makes it the owner's alone (rw------- for files, rwx------ for folders),
+// kOwnerWrites lets everyone read it and only the owner change it (rw-r--r--
+// for files, rwxr-xr-x for folders; the umask may take more away).
 // Windows: a new file or folder takes the permissions of the folder above it
 // either way.
-enum class Access { kShared, kPrivate };
+enum class Access { kShared, kPrivate, kOwnerWrites };
 
 // Opens a file for appending, creating it when missing; a link in its place
 // is not followed (POSIX). Returns null when it cannot be opened.
@@ -209,6 +212,11 @@ inline constexpr std::uint64_t kSettingsBytes = std::uint64_t{1} << 20;
 // belongs to this user; a link, a missing path and anything of another user
 // are left alone. Windows: nothing to do.
 [[nodiscard]] Status MakePrivate(const std::string& path);
+
+// Sets the access and the modification time of the file or folder at path to
+// modified. A link at path is not followed (POSIX: the link's own times;
+// Windows: the link itself).
+[[nodiscard]] Status SetFileTimes(const std::string& path, std::chrono::system_clock::time_point modified);
 
 // Flushes a written file, or a folder's entries, to the disk.
 [[nodiscard]] Status SyncFile(const std::string& path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -340,6 +341,49 @@ TEST(Platform, PrivateFilesAndFoldersAreTheOwnersAlone) {
   EXPECT_EQ(modeOf(dir.path / "open"), 0777u) << "a folder that is there is left as it is";
   std::ofstream(dir.path / "a file") << "x";
   EXPECT_FALSE(CreateFolders((dir.path / "a file").string(), Access::kPrivate).has_value());
+}
+
+TEST(Platform, OwnerWritesIsReadableByAllWhateverTheUmask) {
+  TestFolder dir("zarn-owner-writes-test");
+  const mode_t mask = umask(002);
+  ASSERT_TRUE(CreateFileExclusive((dir.path / "owner").string(), "x", Access::kOwnerWrites));
+  ASSERT_TRUE(CreateFileExclusive((dir.path / "shared").string(), "x", Access::kShared));
+  ASSERT_TRUE(CreateFolders((dir.path / "folder").string(), Access::kOwnerWrites));
+  umask(mask);
+  EXPECT_EQ(modeOf(dir.path / "owner"), 0644u);
+  EXPECT_EQ(modeOf(dir.path / "shared"), 0664u);
+  EXPECT_EQ(modeOf(dir.path / "folder"), 0755u);
+}
+
+TEST(Platform, SetFileTimesSetsBothTimesAndNotThroughALink) {
+  TestFolder dir("zarn-file-times-test");
+  const std::filesystem::path file = dir.path / "file", aim = dir.path / "aim", link = dir.path / "link";
+  std::ofstream(file) << "x";
+  std::ofstream(aim) << "aim";
+  std::filesystem::create_symlink(aim, link);
+  struct stat before {};
+  ASSERT_EQ(stat(aim.c_str(), &before), 0);
+  // 2021-03-04 05:06:07.123456789 UTC, and one moment before 1970.
+  for (std::int64_t ns : {std::int64_t{1614834367123456789}, std::int64_t{-1500000000}}) {
+    const std::chrono::system_clock::time_point when{
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(ns))};
+    for (const auto& p : {file, link}) {
+      ASSERT_TRUE(SetFileTimes(p.string(), when)) << p;
+      struct stat st {};
+      ASSERT_EQ(lstat(p.c_str(), &st), 0);
+      const std::int64_t atime = std::int64_t{st.st_atim.tv_sec} * 1000000000 + st.st_atim.tv_nsec;
+      const std::int64_t mtime = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+      EXPECT_EQ(atime, ns) << p;
+      EXPECT_EQ(mtime, ns) << p;
+    }
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(aim.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  auto gone = SetFileTimes((dir.path / "gone").string(), std::chrono::system_clock::now());
+  ASSERT_FALSE(gone.has_value());
+  EXPECT_TRUE(gone.error().Is(ErrorKind::kNotFound)) << gone.error().Text;
 }
 
 TEST(Platform, MakePrivateTightensOnlyWhatIsThere) {

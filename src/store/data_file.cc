@@ -15,21 +15,13 @@
 #include "model/format.h"
 #include "platform/platform.h"
 #include "store/password.h"
+#include "store/paths.h"
 
 namespace zarn::store {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The placeholder that a cloud client leaves for a file it has not brought
-// to this device yet: "." + name + ".icloud" in the same folder.
-bool cloudOnly(const std::string& path) {
-  fs::path p = FsPath(path);
-  fs::path placeholder = p.parent_path() / FsPath("." + Utf8(p.filename()) + ".icloud");
-  std::error_code ec;
-  return !fs::exists(p, ec) && fs::exists(placeholder, ec);
-}
 
 // The temporary files of saves beside the data file, by name.
 std::vector<fs::path> temporariesOf(const fs::path& data) {

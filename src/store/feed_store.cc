@@ -92,7 +92,7 @@ bool storeFileThere(const std::string& folder, const std::string& name) {
   if (!path) return false;
   std::error_code ec;
   if (fs::is_regular_file(FsPath(*path), ec)) return true;
-  return fs::is_regular_file(FsPath(Join(folder, "." + name + ".icloud")), ec);
+  return fs::is_regular_file(FsPath(Join(folder, cloudPlaceholder(name))), ec);
 }
 
 StoreRow storeRow(std::string_view file) {

@@ -68,6 +68,47 @@ bool SamePath(const std::string& a, const std::string& b) {
   return ia && ib && *ia == *ib;
 }
 
+std::string relativeInside(const std::string& path, const std::string& base) {
+  fs::path rel = FsPath(path).lexically_relative(FsPath(base));
+  std::string r = Utf8(rel);
+  if (r.empty() || r == "." || r == ".." || rel.is_absolute() || r.starts_with("../") || r.starts_with("..\\"))
+    return {};
+  return r;
+}
+
+bool within(const std::string& path, const std::string& base) {
+  if (model::Blank(path) || model::Blank(base)) return false;
+  std::string p = model::Lower(Clean(path)), b = model::Lower(Clean(base));
+  return p == b || !relativeInside(p, b).empty();
+}
+
+namespace {
+
+// True when p or a folder above it is the file id.
+bool aboveIs(fs::path p, const platform::FileID& id) {
+  for (;;) {
+    if (auto here = platform::FileIdentity(Utf8(p)); here && *here == id) return true;
+    fs::path up = p.parent_path();
+    if (up.empty() || up == p) return false;
+    p = std::move(up);
+  }
+}
+
+}  // namespace
+
+bool under(const std::string& path, const std::string& base) {
+  if (within(path, base)) return true;
+  if (model::Blank(path) || model::Blank(base)) return false;
+  auto id = platform::FileIdentity(Clean(base));
+  if (!id) return false;
+  fs::path p = FsPath(Clean(path));
+  if (aboveIs(p, *id)) return true;
+  // A link on the way may lead into base from anywhere.
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(p, ec);
+  return !ec && real != p && aboveIs(real, *id);
+}
+
 std::string Display(std::string_view path) {
   std::string p(path);
   std::replace(p.begin(), p.end(), '\\', '/');
@@ -103,6 +144,20 @@ std::pair<std::string, bool> cloudName(std::string_view name) {
   // The shortest placeholder, "." + one character + ".icloud", has 9.
   if (name.size() < 9 || !name.starts_with('.') || !name.ends_with(kSuffix)) return {std::string(name), false};
   return {std::string(name.substr(1, name.size() - 1 - kSuffix.size())), true};
+}
+
+std::string cloudPlaceholder(std::string_view name) { return "." + std::string(name) + ".icloud"; }
+
+bool existsOrCloud(const std::string& path) {
+  std::error_code ec;
+  if (fs::exists(FsPath(path), ec)) return true;
+  fs::path p = FsPath(path);
+  return fs::exists(p.parent_path() / FsPath(cloudPlaceholder(Utf8(p.filename()))), ec);
+}
+
+bool cloudOnly(const std::string& path) {
+  std::error_code ec;
+  return !fs::exists(FsPath(path), ec) && existsOrCloud(path);
 }
 
 }  // namespace zarn::store

@@ -17,6 +17,23 @@ std::string FolderOf(const std::string& dataPath);
 // equal, equal without regard to letter case, or the same file on disk.
 bool SamePath(const std::string& a, const std::string& b);
 
+// True when both are not blank and path is base or lies inside it, compared
+// as written: the cleaned, lower-cased paths are equal, or the relative path
+// from base to path goes down (it is neither "." nor "..", not absolute, and
+// does not begin with "../" or "..\"). Links are not looked at.
+bool within(const std::string& path, const std::string& base);
+
+// True when path lies within base, or else base exists and path or one of
+// the folders above it, up to the root, is the same file as base: as written,
+// and again after the links on the way are followed. So a link to base, or to
+// a folder inside it, counts as lying under base.
+bool under(const std::string& path, const std::string& base);
+
+// The relative path from base down to path when path lies strictly inside
+// base (not base itself), taking both as written (letter case counts);
+// empty otherwise.
+std::string relativeInside(const std::string& path, const std::string& base);
+
 // The path of name inside folder.
 std::string Join(const std::string& folder, const std::string& name);
 
@@ -42,6 +59,16 @@ std::string Display(std::string_view path);
 // trailing ".icloud", and true. Any other name comes back unchanged, with
 // false.
 std::pair<std::string, bool> cloudName(std::string_view name);
+
+// The name of the cloud placeholder of a file named name: "." + name + ".icloud".
+std::string cloudPlaceholder(std::string_view name);
+
+// True when the file at path exists, or its cloud placeholder does.
+bool existsOrCloud(const std::string& path);
+
+// True when the file at path does not exist and its cloud placeholder does:
+// the cloud client has not brought it to this device yet.
+bool cloudOnly(const std::string& path);
 
 }  // namespace zarn::store
 

@@ -48,7 +48,7 @@ Result<std::vector<std::string>> matching(const std::string& folder,
 Status moveOne(const std::string& from, const std::string& to, const std::string& name) {
   Status s = renameRetry(Join(from, name), Join(to, name));
   if (s || !s.error().Is(ErrorKind::kNotFound)) return s;
-  std::string placeholder = "." + name + ".icloud";
+  std::string placeholder = cloudPlaceholder(name);
   return renameRetry(Join(from, placeholder), Join(to, placeholder));
 }
 

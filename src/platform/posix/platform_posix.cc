@@ -332,8 +332,12 @@ namespace {
 
 // The permissions a new file or folder asks for; the umask takes its part
 // from the shared ones.
-mode_t fileMode(Access access) { return access == Access::kPrivate ? 0600 : 0666; }
-mode_t folderMode(Access access) { return access == Access::kPrivate ? 0700 : 0777; }
+mode_t fileMode(Access access) {
+  return access == Access::kPrivate ? 0600 : access == Access::kOwnerWrites ? 0644 : 0666;
+}
+mode_t folderMode(Access access) {
+  return access == Access::kPrivate ? 0700 : access == Access::kOwnerWrites ? 0755 : 0777;
+}
 
 }  // namespace
 
@@ -514,6 +518,22 @@ Status MakePrivate(const std::string& path) {
   if (st.st_uid != geteuid() || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return {};
   if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
   if (fchmod(fd, st.st_mode & S_IRWXU) != 0) return errnoStatus("chmod " + path);
+  return {};
+}
+
+Status SetFileTimes(const std::string& path, std::chrono::system_clock::time_point modified) {
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+  constexpr std::int64_t kBillion = 1'000'000'000;
+  timespec t{};
+  t.tv_sec = static_cast<time_t>(ns / kBillion);
+  t.tv_nsec = static_cast<long>(ns % kBillion);
+  if (t.tv_nsec < 0) {  // a time before 1970
+    t.tv_sec -= 1;
+    t.tv_nsec += kBillion;
+  }
+  const timespec times[2] = {t, t};
+  if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    return Unexpected(fileError("set the times of", path, errno));
   return {};
 }
 

@@ -393,6 +393,25 @@ Status CreateFileExclusive(const std::string& path, std::string_view bytes, Acce
   return s;
 }
 
+Status SetFileTimes(const std::string& path, std::chrono::system_clock::time_point modified) {
+  HANDLE h = CreateFileW(wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Unexpected(fileError("set the times of", path, GetLastError()));
+  HandleCloser closer{h};
+  // FILETIME counts 100-nanosecond steps from 1601-01-01.
+  constexpr std::int64_t kFrom1601 = 116444736000000000;
+  auto steps = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(
+                   modified.time_since_epoch())
+                   .count() +
+               kFrom1601;
+  ULARGE_INTEGER u;
+  u.QuadPart = static_cast<ULONGLONG>(steps);
+  FILETIME ft{u.LowPart, u.HighPart};
+  if (!SetFileTime(h, nullptr, &ft, &ft)) return Unexpected(fileError("set the times of", path, GetLastError()));
+  return {};
+}
+
 Status RenameReplace(const std::string& from, const std::string& to) {
   if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return Unexpected(fileError("rename", from, GetLastError()));
