@@ -1,5 +1,6 @@
 // The Windows side of the platform layer, on the Win32 API.
 #include "platform/platform.h"
+#include "platform/windows/wide.h"
 
 #include <windows.h>
 #include <dbghelp.h>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace zarn::platform {
-
-namespace {
 
 std::wstring wide(std::string_view s) {
   if (s.empty()) return {};
@@ -32,6 +31,8 @@ std::string utf8(std::wstring_view w) {
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
   return s;
 }
+
+namespace {
 
 std::string systemMessage(DWORD code) {
   wchar_t* buf = nullptr;

@@ -16,6 +16,7 @@
 
 #include "base/path.h"
 #include "platform/shortcut.h"
+#include "platform/windows/wide.h"
 
 namespace zarn::platform {
 
@@ -25,22 +26,6 @@ namespace {
 
 // The read buffer of a link's path, in UTF-16 characters.
 constexpr int kPathChars = 2048;
-
-std::wstring wide(std::string_view s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string utf8(std::wstring_view w) {
-  if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
 
 Error comError(HRESULT hr) {
   if (hr == E_ACCESSDENIED) return Fail("Windows did not allow writing on the Desktop (access denied)");
